@@ -1,0 +1,299 @@
+#include "ai/notation.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include "ai/tool_support.h"
+#include "engine/events.h"
+#include "engine/kadi_engine.h"
+#include "engine/moves.h"
+#include "platform/git_stamp.h"
+#include "platform/paths.h"
+#include "players/bot.h"
+#include "players/bot_weights.h"
+
+namespace kadi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A record inside the file's "records" list sits two levels deep.
+constexpr std::string_view RECORD_INDENT = "\n\t\t";
+constexpr std::string_view LIST_CLOSE_INDENT = "\n\t";
+constexpr std::string_view EMPTY_RECORDS = "[]";
+
+Json seat_cards(const GameState& state) {
+	Json hands = Json::array();
+	for (int seat = 0; seat < state.player_count(); ++seat) {
+		hands.push_back(cards_to_json(state.hand_of(seat)));
+	}
+	return hands;
+}
+
+Json seat_totals(const GameState& state) {
+	Json totals = Json::array();
+	for (int seat = 0; seat < state.player_count(); ++seat) {
+		totals.push_back(state.scores[static_cast<std::size_t>(seat)]);
+	}
+	return totals;
+}
+
+// The text of a value nested two levels deep in the file, as the whole file's dump would give it.
+std::string nested_text(const Json& value) {
+	const std::string flat = value.dump(1, '\t', false, Json::error_handler_t::replace);
+	std::string out;
+	out.reserve(flat.size() + flat.size() / 4);
+	std::size_t from = 0;
+	for (std::size_t at = flat.find('\n'); at != std::string::npos; at = flat.find('\n', from)) {
+		out.append(flat, from, at - from);
+		out += RECORD_INDENT;
+		from = at + 1;
+	}
+	out.append(flat, from, std::string::npos);
+	return out;
+}
+
+// An object whose key list will not grow past count: the ordered map's list copies (not moves)
+// its entries when it grows, so a big value put in before a reallocation would be copied whole.
+Json object_with_room(std::size_t count) {
+	Json object = Json::object();
+	object.get_ref<Json::object_t&>().reserve(count);
+	return object;
+}
+
+constexpr std::size_t ROUND_KEYS = 5;
+constexpr std::size_t RECORD_KEYS = 9;
+
+// The record of one outcome; entries are taken from decisions (moved when the caller gave them up).
+Json record_of(const MatchRunner::Outcome& outcome, Json& decisions, std::int64_t game_seed,
+               const std::vector<std::string>& names, const std::vector<std::string>& personalities,
+               const HouseRules& rules, std::string_view mode) {
+	const int players = outcome.state.player_count();
+	const MatchRunner::RoundStates split = MatchRunner::round_states(outcome.actions, players, game_seed, rules);
+	const std::size_t action_count = outcome.actions.size();
+
+	Json rounds = Json::array();
+	EventList events;
+	for (std::size_t r = 0; r < split.states.size(); ++r) {
+		const std::size_t first = static_cast<std::size_t>(split.starts[r]);
+		const std::size_t last = r + 1 < split.starts.size() ? static_cast<std::size_t>(split.starts[r + 1]) : action_count;
+		// The round's end state: its start state with its own actions applied.
+		GameState state = split.states[r].clone();
+		GameState next = state;
+		Json entries = Json::array();
+		for (std::size_t i = first; i < last && i < action_count; ++i) {
+			const Json& applied = outcome.actions[i];
+			const ParsedAction action = parse_action(member(applied, record_keys::ACTION));
+			events.clear();
+			if (KadiEngine::apply(state, next, json_int32(member(applied, record_keys::PLAYER), -1), action.move(), events)
+			        .ok()) {
+				std::swap(state, next);
+			}
+			if (i < decisions.size()) {
+				entries.push_back(std::move(decisions[i]));
+			} else {
+				entries.push_back(applied);
+			}
+		}
+		Json round = object_with_room(ROUND_KEYS);
+		round[capture_keys::ACTIONS] = std::move(entries);
+		round[capture_keys::HANDS] = seat_cards(split.states[r]);
+		round[capture_keys::SCORES] = seat_totals(state);
+		round[capture_keys::SEED] = r == 0 ? game_seed : FOLLOWING_ROUND_SEED;
+		round[capture_keys::WINNER] = state.winner;
+		rounds.push_back(std::move(round));
+	}
+
+	Json record = object_with_room(RECORD_KEYS);
+	record[capture_keys::FORMAT] = Notation::FORMAT;
+	record[capture_keys::MODE] = mode;
+	record[capture_keys::NAMES] = names;
+	record[capture_keys::PERSONALITIES] = personalities;
+	record[capture_keys::PLAYERS] = players;
+	record[capture_keys::ROUNDS] = std::move(rounds);
+	record[capture_keys::RULES] = rules.to_dict();
+	record[capture_keys::SEED] = game_seed;
+	record[capture_keys::VERSION] = Notation::VERSION;
+	return record;
+}
+
+// Puts every object's keys in ascending order, moving the values rather than copying them;
+// objects already in order are left as they are.
+void sort_in_place(Json& value) {
+	if (value.is_object()) {
+		bool in_order = true;
+		const std::string* previous = nullptr;
+		for (auto it = value.begin(); it != value.end(); ++it) {
+			if (previous != nullptr && !(*previous < it.key())) {
+				in_order = false;
+			}
+			previous = &it.key();
+			sort_in_place(it.value());
+		}
+		if (!in_order) {
+			std::vector<std::pair<std::string, Json>> items;
+			items.reserve(value.size());
+			for (auto it = value.begin(); it != value.end(); ++it) {
+				items.emplace_back(it.key(), std::move(it.value()));
+			}
+			std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+			Json ordered = Json::object();
+			auto& map = ordered.get_ref<Json::object_t&>();
+			map.reserve(items.size());
+			for (auto& [key, child] : items) {
+				map.emplace(std::move(key), std::move(child));
+			}
+			value = std::move(ordered);
+		}
+	} else if (value.is_array()) {
+		for (Json& item : value) {
+			sort_in_place(item);
+		}
+	}
+}
+
+}  // namespace
+
+Json Notation::public_view(const Json& view) {
+	Json out = view.is_object() ? view : Json::object();
+	out.erase(std::string(state_keys::HAND));
+	return out;
+}
+
+Json Notation::from_outcome(const MatchRunner::Outcome& outcome, std::int64_t game_seed,
+                            const std::vector<std::string>& names, const std::vector<std::string>& personalities,
+                            const HouseRules& rules, std::string_view mode) {
+	Json decisions = outcome.decisions;
+	return record_of(outcome, decisions, game_seed, names, personalities, rules, mode);
+}
+
+Json Notation::from_outcome(MatchRunner::Outcome&& outcome, std::int64_t game_seed,
+                            const std::vector<std::string>& names, const std::vector<std::string>& personalities,
+                            const HouseRules& rules, std::string_view mode) {
+	Json decisions = std::move(outcome.decisions);
+	return record_of(outcome, decisions, game_seed, names, personalities, rules, mode);
+}
+
+bool Notation::save(const fs::path& path, const Json& records) {
+	CaptureWriter writer(path);
+	for (const Json& record : list_or_empty(records)) {
+		writer.add(record);
+	}
+	return writer.finish();
+}
+
+Json Notation::capture_meta() {
+	Json meta = Json::object();
+	meta[capture_keys::BOT_VERSION] = Bot::BOT_VERSION;
+	meta[capture_keys::COMMIT] = git_revision();
+	const TextRead weights = read_text_file(data_dir() / BotWeights::FILE);
+	meta[capture_keys::WEIGHTS] =
+		weights.exists ? QCryptographicHash::hash(QByteArray::fromStdString(weights.text), QCryptographicHash::Sha256)
+		                     .toHex()
+		                     .toStdString()
+		               : std::string();
+	return meta;
+}
+
+Json Notation::load(const fs::path& path) {
+	const JsonRead read = read_json_file(path);
+	if (read.status != JsonFileStatus::OK || !read.value.is_object()) {
+		return Json::object();
+	}
+	return read.value;
+}
+
+Json Notation::_sorted(const Json& value) { return sorted(value); }
+
+fs::path Notation::resolve(const fs::path& path) {
+	const fs::path resolved = resolve_data_path(path);
+	std::error_code ec;
+	const fs::path absolute = fs::absolute(resolved, ec);
+	return ec ? resolved : absolute;
+}
+
+CaptureWriter::CaptureWriter(const fs::path& path) : _target(Notation::resolve(path)) {
+	std::error_code ec;
+	if (_target.has_parent_path()) {
+		fs::create_directories(_target.parent_path(), ec);
+	}
+	if (fs::is_directory(_target, ec)) {
+		return;
+	}
+	_temp = _target;
+	_temp += ".tmp-" + std::to_string(::getpid());
+	_file = std::fopen(_temp.c_str(), "wb");
+	if (_file == nullptr) {
+		return;
+	}
+	Json file = Json::object();
+	file[capture_keys::FORMAT] = Notation::FORMAT;
+	file[capture_keys::META] = Notation::capture_meta();
+	file[capture_keys::RECORDS] = Json::array();
+	file[capture_keys::VERSION] = Notation::VERSION;
+	const std::string text = file_text(file);
+	// "records" sorts after "meta", so the last empty list in the text is the records'.
+	const std::size_t at = text.rfind(EMPTY_RECORDS);
+	_write(std::string_view(text).substr(0, at + 1));
+	_tail = text.substr(at + 1);
+}
+
+CaptureWriter::~CaptureWriter() { discard(); }
+
+void CaptureWriter::_write(std::string_view text) {
+	if (_file != nullptr && !_failed && std::fwrite(text.data(), 1, text.size(), _file) != text.size()) {
+		_failed = true;
+	}
+}
+
+void CaptureWriter::add(Json record) {
+	if (_file == nullptr) {
+		return;
+	}
+	sort_in_place(record);
+	_write(_count == 0 ? RECORD_INDENT : std::string(",") + std::string(RECORD_INDENT));
+	_write(nested_text(record));
+	++_count;
+}
+
+bool CaptureWriter::finish() {
+	if (_file == nullptr) {
+		return false;
+	}
+	if (_count > 0) {
+		_write(LIST_CLOSE_INDENT);
+	}
+	_write(_tail);
+	const bool flushed = std::fflush(_file) == 0 && ::fsync(fileno(_file)) == 0;
+	const bool closed = std::fclose(_file) == 0;
+	_file = nullptr;
+	std::error_code ec;
+	if (_failed || !flushed || !closed) {
+		fs::remove(_temp, ec);
+		return false;
+	}
+	fs::rename(_temp, _target, ec);
+	if (ec) {
+		fs::remove(_temp, ec);
+		return false;
+	}
+	return true;
+}
+
+void CaptureWriter::discard() {
+	if (_file != nullptr) {
+		std::fclose(_file);
+		_file = nullptr;
+		std::error_code ec;
+		fs::remove(_temp, ec);
+	}
+}
+
+}  // namespace kadi

@@ -1,0 +1,91 @@
+#pragma once
+// Capture files ("kadi-notation", version 1): whole played games for later study. A file is one
+// object {"format", "version", "meta", "records"}; each record is one game with its seed, seats,
+// rules and rounds, and each round holds the dealt hands and one entry per applied action (who
+// acted, the hand, the public view, the legal moves, a bot's decision report and the events that
+// followed). Keys are written in ascending order at every level with one tab per level, so the
+// same records always give the same text. See capture_keys.h for the layout.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/capture_keys.h"
+#include "engine/house_rules.h"
+#include "platform/json.h"
+#include "players/match_runner.h"
+
+namespace kadi {
+
+class Notation {
+public:
+	static constexpr std::string_view FORMAT = "kadi-notation";
+	static constexpr int VERSION = 1;
+
+	// A seat view without its "hand"; every other key is copied unchanged.
+	static Json public_view(const Json& view);
+
+	// One record from an outcome played with capture on (one decision record per applied action).
+	// names and personalities hold one entry per seat; mode is "round" or "match".
+	static Json from_outcome(const MatchRunner::Outcome& outcome, std::int64_t game_seed,
+	                         const std::vector<std::string>& names, const std::vector<std::string>& personalities,
+	                         const HouseRules& rules, std::string_view mode);
+	// The same, taking the outcome's decision records instead of copying them.
+	static Json from_outcome(MatchRunner::Outcome&& outcome, std::int64_t game_seed,
+	                         const std::vector<std::string>& names, const std::vector<std::string>& personalities,
+	                         const HouseRules& rules, std::string_view mode);
+
+	// Writes one capture file holding the records; false when the file cannot be written.
+	static bool save(const std::filesystem::path& path, const Json& records);
+
+	// {"bot_version", "commit", "weights"}: the bots' version, the source tree's short revision
+	// ("" outside a work tree) and the SHA-256 of the shipped weights file ("" when it is missing).
+	static Json capture_meta();
+
+	// The file's top object; an empty object when the file is absent, unreadable, not JSON or not
+	// an object. Neither "format" nor "version" is checked: each reader decides what it accepts.
+	static Json load(const std::filesystem::path& path);
+
+	// A deep copy with every object's keys in ascending order; arrays keep their order.
+	static Json _sorted(const Json& value);
+
+	// Where save writes: a path that is neither absolute nor inside the per-user or the shipped
+	// data folder is taken inside the shipped data folder, made absolute.
+	static std::filesystem::path resolve(const std::filesystem::path& path);
+};
+
+// Writes a capture file record by record, so a long series never holds every game in memory. The
+// text is exactly what Notation::save writes for the same records. Everything goes to a temporary
+// file beside the target, which finish() renames into place; a writer dropped before finish()
+// leaves no file behind.
+class CaptureWriter {
+public:
+	// Resolves the path as Notation::save does, creates the folders and opens the temporary file.
+	explicit CaptureWriter(const std::filesystem::path& path);
+	~CaptureWriter();
+	CaptureWriter(const CaptureWriter&) = delete;
+	CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+	bool is_open() const { return _file != nullptr; }
+	void add(Json record);
+	std::size_t count() const { return _count; }
+	// Completes the file; false when anything could not be written (then no file is left).
+	bool finish();
+	// Drops what was written.
+	void discard();
+
+private:
+	void _write(std::string_view text);
+
+	std::filesystem::path _target;
+	std::filesystem::path _temp;
+	std::FILE* _file = nullptr;
+	std::string _tail;
+	std::size_t _count = 0;
+	bool _failed = false;
+};
+
+}  // namespace kadi

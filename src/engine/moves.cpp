@@ -1,0 +1,105 @@
+#include "engine/moves.h"
+
+#include <algorithm>
+
+namespace kadi {
+
+namespace {
+
+constexpr std::string_view TYPE_NAMES[] = {"play", "draw", "accept_skip", "call_kadi", "catch", "pass"};
+
+}  // namespace
+
+std::string_view move_type_name(MoveType type) {
+	const auto i = static_cast<std::size_t>(type);
+	return i < std::size(TYPE_NAMES) ? TYPE_NAMES[i] : std::string_view();
+}
+
+std::optional<MoveType> move_type_of(std::string_view name) {
+	for (std::size_t i = 0; i < std::size(TYPE_NAMES); ++i) {
+		if (TYPE_NAMES[i] == name) {
+			return static_cast<MoveType>(i);
+		}
+	}
+	return std::nullopt;
+}
+
+bool same_move(const Move& a, const Move& b) {
+	return a.type == b.type && std::equal(a.cards.begin(), a.cards.end(), b.cards.begin(), b.cards.end());
+}
+
+bool MoveList::contains(const Move& move) const {
+	for (std::size_t i = 0; i < _entries.size(); ++i) {
+		if (same_move((*this)[i], move)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Json MoveList::to_json() const {
+	Json out = Json::array();
+	for (std::size_t i = 0; i < _entries.size(); ++i) {
+		out.push_back(move_to_json((*this)[i]));
+	}
+	return out;
+}
+
+ParsedAction parse_action(const Json& action) {
+	ParsedAction out;
+	if (!action.is_object()) {
+		return out;
+	}
+	const Json& type = member(action, action_keys::TYPE);
+	if (type.is_string()) {
+		out.type_text = type.get<std::string>();
+		out.type = move_type_of(out.type_text).value_or(MoveType::UNKNOWN);
+	}
+	const Json& cards = member(action, action_keys::CARDS);
+	if (cards.is_array()) {
+		out.cards.reserve(std::min<std::size_t>(cards.size(), 64));
+		for (const Json& item : cards) {
+			const auto card = item.is_string() ? parse_card(item.get_ref<const std::string&>()) : std::nullopt;
+			if (!card) {
+				out.cards_valid = false;
+				out.cards.clear();
+				break;
+			}
+			out.cards.push_back(*card);
+		}
+	} else if (!cards.is_null()) {
+		out.cards_valid = false;
+	}
+	const Json& suit = member(action, action_keys::DEMAND_SUIT);
+	if (suit.is_string()) {
+		out.demand_suit = parse_suit(suit.get_ref<const std::string&>()).value_or(SUIT_NONE);
+	}
+	const Json& card = member(action, action_keys::DEMAND_CARD);
+	if (card.is_string()) {
+		out.demand_card = parse_card(card.get_ref<const std::string&>()).value_or(NO_CARD);
+	}
+	return out;
+}
+
+Json move_to_json(const Move& move) {
+	Json out = Json::object();
+	out[action_keys::TYPE] = std::string(move_type_name(move.type));
+	if (move.type == MoveType::PLAY) {
+		Json cards = Json::array();
+		for (Card c : move.cards) {
+			cards.push_back(card_code(c));
+		}
+		out[action_keys::CARDS] = std::move(cards);
+		if (move.demand_suit != SUIT_NONE) {
+			out[action_keys::DEMAND_SUIT] = std::string(suit_letter(move.demand_suit));
+		}
+		if (move.demand_card != NO_CARD) {
+			out[action_keys::DEMAND_CARD] = card_code(move.demand_card);
+		}
+	}
+	return out;
+}
+
+std::string move_text(const Move& move) { return compact(move_to_json(move)); }
+
+}  // namespace kadi

@@ -1,0 +1,89 @@
+#pragma once
+// Moves. The one form outside the engine is the action dictionary {"type", "cards"?,
+// "demand_suit"?, "demand_card"?}; inside, a Move is a type, a span of cards and the demand.
+// Lists of moves keep their cards in one pool so enumerating allocates nothing once warm.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cards.h"
+#include "platform/json.h"
+
+namespace kadi {
+
+enum class MoveType : std::uint8_t { PLAY, DRAW, ACCEPT_SKIP, CALL_KADI, CATCH, PASS, UNKNOWN };
+
+struct Move {
+	MoveType type = MoveType::UNKNOWN;
+	std::span<const Card> cards;
+	Suit demand_suit = SUIT_NONE;
+	Card demand_card = NO_CARD;
+};
+
+std::string_view move_type_name(MoveType type);  // "" for UNKNOWN
+std::optional<MoveType> move_type_of(std::string_view name);
+
+// The same move: equal type and equal cards in order (demands are not compared).
+bool same_move(const Move& a, const Move& b);
+
+class MoveList {
+public:
+	void clear() {
+		_entries.clear();
+		_cards.clear();
+	}
+	std::size_t size() const { return _entries.size(); }
+	bool empty() const { return _entries.empty(); }
+	Move operator[](std::size_t i) const {
+		const Entry& e = _entries[i];
+		return Move{e.type, std::span<const Card>(_cards.data() + e.offset, e.length)};
+	}
+	void add(MoveType type, std::span<const Card> cards = {}) {
+		_entries.push_back(Entry{type, static_cast<std::uint32_t>(_cards.size()), static_cast<std::uint32_t>(cards.size())});
+		_cards.insert(_cards.end(), cards.begin(), cards.end());
+	}
+	bool contains(const Move& move) const;
+
+	Json to_json() const;
+
+private:
+	struct Entry {
+		MoveType type;
+		std::uint32_t offset;
+		std::uint32_t length;
+	};
+	std::vector<Entry> _entries;
+	std::vector<Card> _cards;
+};
+
+// An action dictionary read into a Move that owns its cards.
+struct ParsedAction {
+	MoveType type = MoveType::UNKNOWN;
+	std::string type_text;  // as sent, for "unknown action: " refusals
+	std::vector<Card> cards;
+	bool cards_valid = true;  // false when "cards" held something that is not a card code
+	Suit demand_suit = SUIT_NONE;
+	Card demand_card = NO_CARD;
+
+	Move move() const { return Move{type, cards, demand_suit, demand_card}; }
+};
+// Takes any JSON value: a non-object, a missing or odd "type" and unreadable cards all parse into
+// something the engine then refuses. A demand that is not a suit letter or a card code counts as
+// absent.
+ParsedAction parse_action(const Json& action);
+
+Json move_to_json(const Move& move);
+// The one text form of a move: its dictionary as compact JSON.
+std::string move_text(const Move& move);
+
+namespace action_keys {
+inline constexpr std::string_view TYPE = "type";
+inline constexpr std::string_view CARDS = "cards";
+inline constexpr std::string_view DEMAND_SUIT = "demand_suit";
+inline constexpr std::string_view DEMAND_CARD = "demand_card";
+}  // namespace action_keys
+
+}  // namespace kadi

@@ -1,0 +1,25 @@
+#include "game/table/launch.h"
+
+namespace kadi {
+
+Launch::Handover Launch::consume() {
+	Handover out;
+	out.mode = mode;
+	out.seed = game_seed;
+	out.seat = seat;
+	// Json copies deeply: nothing of the taken roster stays shared with later hand-overs.
+	out.roster = roster.is_array() ? roster : Json::array();
+	out.link = link;
+	reset();
+	return out;
+}
+
+void Launch::reset() {
+	mode = Mode::LOCAL;
+	game_seed = 0;
+	seat = 0;
+	roster = Json::array();
+	link.reset();
+}
+
+}  // namespace kadi

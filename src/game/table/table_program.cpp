@@ -1,0 +1,103 @@
+#include "game/table/table_program.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+
+#include "game/table/program_end.h"
+#include "game/table/table_keys.h"
+#include "game/table/table_options.h"
+#include "game/table/table_screen.h"
+#include "game/table/table_window.h"
+#include "locale/text_format.h"
+#include "platform/user_args.h"
+
+namespace kadi {
+
+namespace {
+
+bool env_set(const char* name) {
+	const char* value = std::getenv(name);
+	return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool prepare_game_platform() {
+	if (env_set(table_keys::PLATFORM_VARIABLE.data()) || env_set(table_keys::DISPLAY_VARIABLE.data()) ||
+	    env_set(table_keys::WAYLAND_VARIABLE.data())) {
+		return true;
+	}
+	// Read quietly: the table names bad switches itself once it starts.
+	if (read_options(user_arguments()).options.auto_mode) {
+		qputenv(table_keys::PLATFORM_VARIABLE.data(), QByteArray(table_keys::OFFSCREEN_PLATFORM.data()));
+		return true;
+	}
+	std::cerr << table_keys::NO_DISPLAY << '\n';
+	return false;
+}
+
+bool has_display() {
+	const QString name = QGuiApplication::platformName();
+	return name != QLatin1String(table_keys::OFFSCREEN_PLATFORM.data()) &&
+	       name != QLatin1String(table_keys::MINIMAL_PLATFORM.data()) && QGuiApplication::primaryScreen() != nullptr;
+}
+
+std::string round_summary(const TableScreen& table) {
+	const Json& view = table._view;
+	const int phase = json_int32(member(view, state_keys::PHASE), -1);
+	if (phase != static_cast<int>(Phase::ROUND_OVER) && phase != static_cast<int>(Phase::MATCH_OVER)) {
+		return {};
+	}
+	std::string scores;
+	const Json& totals = member(view, state_keys::SCORES);
+	if (totals.is_array()) {
+		for (std::size_t seat = 0; seat < totals.size(); ++seat) {
+			if (!scores.empty()) {
+				scores += table_keys::SCORE_SEPARATOR;
+			}
+			scores += format_text(table_keys::SCORE_ENTRY,
+			                      {table._name_of(static_cast<int>(seat)), json_int32(totals[seat], 0)});
+		}
+	}
+	const int winner = json_int32(member(view, state_keys::WINNER), -1);
+	return format_text(table_keys::ROUND_SUMMARY, {table._name_of(winner), scores});
+}
+
+int run_game(QApplication& app) {
+	QGraphicsScene scene(0.0, 0.0, TableScreen::DESIGN_WIDTH, TableScreen::DESIGN_HEIGHT);
+	std::unique_ptr<TableWindow> window;
+	if (has_display()) {
+		window = std::make_unique<TableWindow>(&scene);
+		window->resize(static_cast<int>(TableScreen::DESIGN_WIDTH / 2), static_cast<int>(TableScreen::DESIGN_HEIGHT / 2));
+	}
+	auto* table = new TableScreen();
+	scene.addItem(table);
+	if (window) {
+		window->show();
+	}
+
+	QObject::connect(table, &TableScreen::leave_requested, table, [&scene, table] {
+		// later: the home screen, through the scene curtain.
+		scene.removeItem(table);
+		table->deleteLater();
+	});
+	bool end_after_round = false;
+	QObject::connect(table, &TableScreen::round_ended, table, [table, &end_after_round] {
+		if (!table->_auto) {
+			return;
+		}
+		std::cout << round_summary(*table) << std::endl;
+		if (end_after_round) {
+			end_program(0);
+		}
+	});
+	table->set_up();
+	end_after_round = table->_auto && table->_leave_after < 0.0;
+	return app.exec();
+}
+
+}  // namespace kadi

@@ -1,0 +1,95 @@
+#pragma once
+// Motion helpers shared by every widget: the animation speed setting, tweens whose durations
+// follow it, awaitable ends of animations and timers, the cosmetic random source and the haptic
+// hook.
+//
+// Speed: every duration is multiplied by the "anim" setting (larger is slower); at 0 or below
+// motions are skipped and callers put their controls in the end state at once.
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include <QEasingCurve>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QVariant>
+
+#include "platform/clock.h"
+
+namespace kadi::motion {
+
+// One frame of the screen at 60 frames a second; "wait a frame" waits this long.
+inline constexpr std::int64_t FRAME_MS = 16;
+
+double speed();
+bool is_on();
+// seconds * speed in whole milliseconds, at least 1.
+int scaled_ms(double seconds);
+
+// A property tween of target toward to, not started, owned by target, its duration scaled by
+// the speed. The start value is taken from the property when it starts unless from is valid.
+QPropertyAnimation* tween(QObject* target, const char* property, const QVariant& to, double seconds,
+                          QEasingCurve::Type easing = QEasingCurve::Linear, const QVariant& from = {});
+// The same with a duration that does not follow the speed.
+QPropertyAnimation* tween_fixed(QObject* target, const char* property, const QVariant& to, double seconds,
+                                QEasingCurve::Type easing = QEasingCurve::Linear, const QVariant& from = {});
+
+// Stops an animation held in slot (if any) and schedules it for deletion; the slot is cleared.
+void stop(QPointer<QAbstractAnimation>& slot);
+// Starts anim so that it frees itself when stopped, and keeps it in slot.
+void run(QPointer<QAbstractAnimation>& slot, QAbstractAnimation* anim);
+
+// co_await ended(anim): resumes when the animation stops for any reason (its end, stop(), its
+// deletion); gives true when it ran to its end. Never delete the animation synchronously from the
+// resumed code: it frees itself (run) or is deleted later.
+class AnimationEnd {
+public:
+	explicit AnimationEnd(QAbstractAnimation* anim) : _anim(anim) {}
+	// Copied only before it suspends, while it holds no connections.
+	AnimationEnd(const AnimationEnd& other) : _anim(other._anim) {}
+	AnimationEnd& operator=(const AnimationEnd&) = delete;
+	~AnimationEnd() { _disconnect(); }
+
+	bool await_ready() const;
+	void await_suspend(std::coroutine_handle<> handle);
+	bool await_resume() const { return _finished; }
+
+private:
+	void _resume(bool finished);
+	void _disconnect();
+
+	QPointer<QAbstractAnimation> _anim;
+	std::coroutine_handle<> _handle;
+	bool _finished = false;
+	QMetaObject::Connection _on_finished;
+	QMetaObject::Connection _on_state;
+	QMetaObject::Connection _on_destroyed;
+};
+inline AnimationEnd ended(QAbstractAnimation* anim) { return AnimationEnd(anim); }
+
+// co_await after(ms): resumes once ms have passed on the clock source in force.
+class Delay {
+public:
+	explicit Delay(std::int64_t ms) : _ms(ms) {}
+	bool await_ready() const { return false; }
+	bool await_suspend(std::coroutine_handle<> handle);
+	void await_resume() const {}
+
+private:
+	std::int64_t _ms;
+};
+inline Delay after(std::int64_t ms) { return Delay(ms); }
+inline Delay next_frame() { return Delay(FRAME_MS); }
+
+// Cosmetic randomness (hover tilt, sway): the general random source, never a round's generator.
+double cosmetic(double lo, double hi);
+bool cosmetic_coin();
+
+// The device's vibration, handed in by the program (the haptics service); nothing when unset.
+using HapticPlayer = std::function<void(std::string_view pattern)>;
+void set_haptic_player(HapticPlayer player);
+void play_haptic(std::string_view pattern);
+
+}  // namespace kadi::motion

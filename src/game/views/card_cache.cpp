@@ -1,0 +1,36 @@
+#include "game/views/card_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QGraphicsItem>
+#include <QPixmapCache>
+
+#include "game/views/tint_effect.h"
+
+namespace kadi {
+
+void keep_card_picture(QGraphicsItem* card, double scale) {
+	if (card == nullptr) {
+		return;
+	}
+	// The face's own paint (its soft shadow is the costly part) is kept at the window's scale...
+	const double s = std::isfinite(scale) ? std::clamp(scale, CARD_PICTURE_MIN_SCALE, CARD_PICTURE_MAX_SCALE) : 1.0;
+	const QRectF bounds = card->boundingRect();
+	const QSize size(std::max(1, static_cast<int>(std::ceil(bounds.width() * s))),
+	                 std::max(1, static_cast<int>(std::ceil(bounds.height() * s))));
+	card->setCacheMode(QGraphicsItem::ItemCoordinateCache, size);
+	// ... and the whole card, pips and corners included, is drawn from one picture.
+	TintEffect::of(card);
+}
+
+void reserve_card_pictures(double scale) {
+	const double s = std::isfinite(scale) ? std::clamp(scale, CARD_PICTURE_MIN_SCALE, CARD_PICTURE_MAX_SCALE) : 1.0;
+	const double wanted = CARD_PICTURE_BUDGET_KB * std::max(1.0, s * s);
+	const int limit = static_cast<int>(std::min(wanted, CARD_PICTURE_MAX_BUDGET_KB));
+	if (QPixmapCache::cacheLimit() < limit) {
+		QPixmapCache::setCacheLimit(limit);
+	}
+}
+
+}  // namespace kadi

@@ -1,0 +1,129 @@
+#include "game/views/tint_effect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QGraphicsItem>
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace kadi {
+
+namespace {
+
+// How far past the device's pixel ratio a picture taken in the item's own coordinates may be
+// enlarged before it would look soft.
+constexpr qreal MAX_ENLARGEMENT = 1.05;
+
+QImage multiplied(const QPixmap& source, const QVector3D& tint) {
+	QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+	// Fixed point factors: 256 is 1.
+	const int fr = static_cast<int>(tint.x() * 256.0f);
+	const int fg = static_cast<int>(tint.y() * 256.0f);
+	const int fb = static_cast<int>(tint.z() * 256.0f);
+	for (int y = 0; y < image.height(); ++y) {
+		auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+		for (int x = 0; x < image.width(); ++x) {
+			const QRgb p = line[x];
+			const int a = qAlpha(p);
+			if (a == 0) {
+				continue;
+			}
+			// Premultiplied channels never exceed the alpha.
+			line[x] = qRgba(std::min(a, (qRed(p) * fr) >> 8), std::min(a, (qGreen(p) * fg) >> 8),
+			                std::min(a, (qBlue(p) * fb) >> 8), a);
+		}
+	}
+	return image;
+}
+
+}  // namespace
+
+TintEffect::TintEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void TintEffect::set_tint(const QVector3D& tint) {
+	const QVector3D next(std::max(0.0f, tint.x()), std::max(0.0f, tint.y()), std::max(0.0f, tint.z()));
+	if (next == _tint) {
+		return;
+	}
+	_tint = next;
+	update();
+}
+
+TintEffect* TintEffect::of(QGraphicsItem* item) {
+	if (item == nullptr) {
+		return nullptr;
+	}
+	if (auto* effect = qobject_cast<TintEffect*>(item->graphicsEffect())) {
+		return effect;
+	}
+	if (item->graphicsEffect() != nullptr) {
+		return nullptr;
+	}
+	auto* effect = new TintEffect;
+	item->setGraphicsEffect(effect);
+	return effect;
+}
+
+QVector3D TintEffect::tint_of(const QGraphicsItem* item) {
+	if (item == nullptr) {
+		return WHITE;
+	}
+	const auto* effect = qobject_cast<const TintEffect*>(item->graphicsEffect());
+	return effect != nullptr ? effect->tint() : WHITE;
+}
+
+void TintEffect::draw(QPainter* painter) {
+	// Where the window does not enlarge the item beyond the device's pixel ratio, its picture is
+	// taken in its own coordinates at that ratio: sharp enough, and kept while the item slides,
+	// turns or scales. That picture is laid into window pixels once for each place the item takes,
+	// so a still item costs one plain blit and a moving one a single turned draw. Enlarged, the
+	// picture is taken in window pixels, again whenever the item moves on the screen.
+	const QTransform world = painter->worldTransform();
+	const qreal scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
+	const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+	const bool own = world.type() <= QTransform::TxRotate && scale <= ratio * MAX_ENLARGEMENT;
+	QPoint offset;
+	const QPixmap source = sourcePixmap(own ? Qt::LogicalCoordinates : Qt::DeviceCoordinates, &offset,
+	                                    QGraphicsEffect::PadToEffectiveBoundingRect);
+	if (source.isNull()) {
+		return;
+	}
+	const QPixmap* picture = &source;
+	if (_tint != WHITE) {
+		if (_tinted.isNull() || _tinted_from != source.cacheKey() || _tinted_with != _tint) {
+			_tinted = QPixmap::fromImage(multiplied(source, _tint));
+			_tinted.setDevicePixelRatio(source.devicePixelRatio());
+			_tinted_from = source.cacheKey();
+			_tinted_with = _tint;
+		}
+		picture = &_tinted;
+	}
+	painter->save();
+	// The picture already holds the item's opacity.
+	painter->setOpacity(1.0);
+	if (own) {
+		const QRectF logical(QPointF(offset), QSizeF(picture->size()) / picture->devicePixelRatio());
+		if (_placed.isNull() || _placed_from != picture->cacheKey() || _placed_at != world) {
+			const QRect area = world.mapRect(logical).toAlignedRect();
+			_placed = QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+			_placed.fill(Qt::transparent);
+			QPainter into(&_placed);
+			into.setRenderHint(QPainter::SmoothPixmapTransform, true);
+			into.setTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
+			into.drawPixmap(logical, *picture, QRectF(picture->rect()));
+			into.end();
+			_placed_origin = area.topLeft();
+			_placed_from = picture->cacheKey();
+			_placed_at = world;
+		}
+		painter->setWorldTransform(QTransform());
+		painter->drawImage(_placed_origin, _placed);
+	} else {
+		painter->setWorldTransform(QTransform());
+		painter->drawPixmap(offset, *picture);
+	}
+	painter->restore();
+}
+
+}  // namespace kadi

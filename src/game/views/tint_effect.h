@@ -1,0 +1,51 @@
+#pragma once
+// Draws an item, and everything under it, from a picture of it kept until something in it
+// changes, optionally with a colour laid over by multiplication, channel by channel: a factor
+// above 1 brightens that channel (clamped at full), so a pulse can glow warm.
+//
+// The picture is taken in the item's own coordinates at the device's pixel ratio and kept by the
+// scene's effect cache until the item or its children change; it is laid into window pixels once
+// for each place the item takes, so a frame in which the item neither changes nor moves costs one
+// blit. A window that enlarges the item past the pixel ratio gets pictures taken in window pixels
+// instead, taken again whenever the item moves.
+#include <QGraphicsEffect>
+#include <QImage>
+#include <QPixmap>
+#include <QTransform>
+#include <QVector3D>
+
+namespace kadi {
+
+class TintEffect : public QGraphicsEffect {
+	Q_OBJECT
+	Q_PROPERTY(QVector3D tint READ tint WRITE set_tint)
+
+public:
+	static inline const QVector3D WHITE{1.0f, 1.0f, 1.0f};
+
+	explicit TintEffect(QObject* parent = nullptr);
+	QVector3D tint() const { return _tint; }
+	void set_tint(const QVector3D& tint);
+
+	// The tint effect of an item, made when it has none (an item with another effect keeps it and
+	// gets none); the tint of an item, white without one.
+	static TintEffect* of(QGraphicsItem* item);
+	static QVector3D tint_of(const QGraphicsItem* item);
+
+protected:
+	void draw(QPainter* painter) override;
+
+private:
+	QVector3D _tint = WHITE;
+	// The tinted picture and what it was made from.
+	QPixmap _tinted;
+	qint64 _tinted_from = 0;
+	QVector3D _tinted_with;
+	// The picture laid into window pixels at the item's last place on the screen.
+	QImage _placed;
+	QPoint _placed_origin;
+	qint64 _placed_from = 0;
+	QTransform _placed_at;
+};
+
+}  // namespace kadi

@@ -1,0 +1,31 @@
+#include "net/server_match.h"
+
+#include <memory>
+#include <utility>
+
+#include "net/nakama_transport.h"
+
+namespace kadi {
+
+namespace {
+
+QCoro::Task<MatchOpening> open_server_match(std::string player_name, std::string match_name) {
+	// Held by this frame while it opens, so nothing else can take it away meanwhile.
+	auto transport = std::make_unique<NakamaTransport>();
+	MatchOpening opening;
+	opening.result = co_await transport->open_public(std::move(player_name), std::move(match_name));
+	if (opening.result.ok()) {
+		opening.transport = std::move(transport);
+	}
+	co_return opening;
+}
+
+}  // namespace
+
+MatchOpener server_match_opener() {
+	return [](std::string player_name, std::string match_name) {
+		return open_server_match(std::move(player_name), std::move(match_name));
+	};
+}
+
+}  // namespace kadi

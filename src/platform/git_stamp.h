@@ -1,0 +1,13 @@
+#pragma once
+// The short revision of a source tree, for stamping captures.
+#include <filesystem>
+#include <string>
+
+namespace kadi {
+
+// Runs "git rev-parse --short HEAD" in folder (the working folder when empty), directly and without
+// a shell, and returns its output (both streams) trimmed. "" when git is missing, fails to start,
+// times out, ends with a non-zero code or prints nothing.
+std::string git_revision(const std::filesystem::path& folder = {});
+
+}  // namespace kadi

@@ -1,0 +1,282 @@
+#include "players/card_tracker.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "engine/events.h"
+#include "players/bot_keys.h"
+
+namespace kadi {
+
+namespace {
+
+std::optional<Card> card_from(const Json& value) {
+	return value.is_string() ? parse_card(value.get<std::string>()) : std::nullopt;
+}
+
+}  // namespace
+
+CardTracker::CardTracker(int deck_count, int jokers_per_deck, const HouseRules& house_rules) : rules(house_rules) {
+	// The engine's own bounds keep an odd deck spec from building an outsized deck.
+	const int decks = std::clamp(deck_count, 0, MAX_DECKS);
+	const int jokers = std::clamp(jokers_per_deck, 0, MAX_JOKERS_PER_DECK);
+	for (Card c : build_deck(decks, jokers)) {
+		++_deck_counts[c];
+	}
+	_recount();
+}
+
+void CardTracker::set_player_count(int count) {
+	const int wanted = std::clamp(count, 0, MAX_TRACKED_SEATS);
+	if (wanted > static_cast<int>(_seats.size())) {
+		_seats.resize(static_cast<std::size_t>(wanted));
+	}
+}
+
+void CardTracker::observe_hand(const Json& hand) {
+	_my_hand.fill(0);
+	if (hand.is_array()) {
+		for (const Json& code : hand) {
+			if (auto card = card_from(code)) {
+				++_my_hand[*card];
+			}
+		}
+	}
+	_recount();
+}
+
+void CardTracker::observe(const Json& events) {
+	if (events.is_array()) {
+		for (const Json& event : events) {
+			_apply(event);
+		}
+	}
+	_recount();
+}
+
+void CardTracker::_clear_demands() {
+	_demanded_suit = SUIT_NONE;
+	_demanded_card = NO_CARD;
+}
+
+const CardTracker::SeatBeliefs* CardTracker::_seat(int seat) const {
+	return seat >= 0 && seat < static_cast<int>(_seats.size()) ? &_seats[static_cast<std::size_t>(seat)] : nullptr;
+}
+
+CardTracker::SeatBeliefs* CardTracker::_seat(int seat) {
+	return seat >= 0 && seat < static_cast<int>(_seats.size()) ? &_seats[static_cast<std::size_t>(seat)] : nullptr;
+}
+
+void CardTracker::_apply(const Json& event) {
+	const Json& type_value = member(event, Events::KEY_TYPE);
+	if (!type_value.is_string()) {
+		return;
+	}
+	const auto type = Events::type_of(type_value.get<std::string>());
+	if (!type) {
+		return;
+	}
+	const int player = json_int32(member(event, event_keys::PLAYER), -1);
+	const int count = json_int32(member(event, event_keys::COUNT), 0);
+	switch (*type) {
+		case EventType::CARDS_DEALT: {
+			_round_active = true;
+			_exact_unseen = true;
+			_seen.fill(0);
+			_my_hand.fill(0);
+			_clear_demands();
+			_seats.clear();
+			set_player_count(json_int32(member(event, event_keys::PLAYERS), 0));
+			break;
+		}
+		case EventType::CARD_PLAYED: {
+			const Json& cards = member(event, event_keys::CARDS);
+			if (cards.is_array()) {
+				for (const Json& code : cards) {
+					if (auto card = card_from(code)) {
+						++_seen[*card];
+					}
+				}
+			}
+			_clear_demands();
+			break;
+		}
+		case EventType::CARDS_DRAWN: {
+			SeatBeliefs* seat = _seat(player);
+			if (seat == nullptr || count <= 0) {
+				break;
+			}
+			if (_demanded_suit != SUIT_NONE) {
+				++seat->suit_lack[_demanded_suit];
+				// An Ace would have answered any suit.
+				++seat->ace_lack;
+			} else if (_demanded_card != NO_CARD) {
+				++seat->card_lack[_demanded_card];
+			}
+			break;
+		}
+		case EventType::PENALTY_SERVED: {
+			SeatBeliefs* seat = _seat(player);
+			if (seat != nullptr && count > 0) {
+				// Eating the stack is evidence in proportion to its size.
+				if (rules.ace_blocks_penalty) {
+					seat->ace_lack += count;
+				}
+				if (rules.penalties_stackable) {
+					seat->penalty_lack += count;
+				}
+			}
+			_clear_demands();
+			break;
+		}
+		case EventType::PLAYER_SKIPPED: {
+			SeatBeliefs* seat = _seat(player);
+			if (seat != nullptr && rules.jk_chainable) {
+				++seat->jack_lack;
+			}
+			break;
+		}
+		case EventType::PENALTY_BLOCKED: {
+			if (SeatBeliefs* seat = _seat(player)) {
+				++seat->ace_shown;
+			}
+			break;
+		}
+		case EventType::SUIT_DEMANDED: {
+			const Json& suit = member(event, event_keys::SUIT);
+			const auto parsed = suit.is_string() ? parse_suit(suit.get<std::string>()) : std::nullopt;
+			_demanded_suit = parsed.value_or(SUIT_NONE);
+			break;
+		}
+		case EventType::CARD_DEMANDED: {
+			_demanded_card = card_from(member(event, event_keys::CARD)).value_or(NO_CARD);
+			break;
+		}
+		case EventType::DEMAND_SATISFIED:
+		case EventType::DEMAND_LAPSED:
+			_clear_demands();
+			break;
+		case EventType::DECK_RESHUFFLED:
+			// Played cards may be back in hands now.
+			_exact_unseen = false;
+			break;
+		default:
+			break;
+	}
+}
+
+void CardTracker::_recount() {
+	for (int c = 0; c < CARD_VALUES; ++c) {
+		const int left = _deck_counts[c] - _my_hand[c] - _seen[c];
+		_unseen[c] = _deck_counts[c] > 0 ? std::max(left, 0) : 0;
+	}
+}
+
+int CardTracker::suit_lack_of(int seat, std::string_view suit) const {
+	const SeatBeliefs* s = _seat(seat);
+	const auto parsed = parse_suit(suit);
+	return s != nullptr && parsed ? s->suit_lack[*parsed] : 0;
+}
+
+int CardTracker::ace_lack_of(int seat) const {
+	const SeatBeliefs* s = _seat(seat);
+	return s != nullptr ? s->ace_lack : 0;
+}
+
+int CardTracker::ace_shown_of(int seat) const {
+	const SeatBeliefs* s = _seat(seat);
+	return s != nullptr ? s->ace_shown : 0;
+}
+
+int CardTracker::jack_lack_of(int seat) const {
+	const SeatBeliefs* s = _seat(seat);
+	return s != nullptr ? s->jack_lack : 0;
+}
+
+int CardTracker::penalty_lack_of(int seat) const {
+	const SeatBeliefs* s = _seat(seat);
+	return s != nullptr ? s->penalty_lack : 0;
+}
+
+int CardTracker::card_lack_of(int seat, std::string_view code) const {
+	const SeatBeliefs* s = _seat(seat);
+	const auto card = parse_card(code);
+	return s != nullptr && card ? s->card_lack[*card] : 0;
+}
+
+int CardTracker::unseen_of(std::string_view code) const {
+	const auto card = parse_card(code);
+	return card ? _unseen[*card] : 0;
+}
+
+int CardTracker::unseen_rank_of(std::string_view rank) const {
+	int total = 0;
+	for (int c = 0; c < FIRST_JOKER; ++c) {
+		if (Cards::RANKS[rank_of(static_cast<Card>(c))] == rank) {
+			total += _unseen[c];
+		}
+	}
+	return total;
+}
+
+int CardTracker::unseen_total() const {
+	int total = 0;
+	for (int n : _unseen) {
+		total += n;
+	}
+	return total;
+}
+
+Json CardTracker::snapshot() const {
+	Json ace_lack = Json::array();
+	Json ace_shown = Json::array();
+	Json card_lack = Json::array();
+	Json jack_lack = Json::array();
+	Json penalty_lack = Json::array();
+	Json suit_lack = Json::array();
+	for (const SeatBeliefs& s : _seats) {
+		ace_lack.push_back(s.ace_lack);
+		ace_shown.push_back(s.ace_shown);
+		jack_lack.push_back(s.jack_lack);
+		penalty_lack.push_back(s.penalty_lack);
+		// Codes and suit letters in ascending text order, as every dictionary form.
+		std::vector<std::pair<std::string, int>> cards;
+		for (int c = 0; c < CARD_VALUES; ++c) {
+			if (s.card_lack[c] > 0) {
+				cards.emplace_back(card_code(static_cast<Card>(c)), s.card_lack[c]);
+			}
+		}
+		std::sort(cards.begin(), cards.end());
+		Json card_row = Json::object();
+		for (const auto& [code, n] : cards) {
+			card_row[code] = n;
+		}
+		card_lack.push_back(std::move(card_row));
+		std::vector<std::pair<std::string, int>> suits;
+		for (int suit = 0; suit < SUIT_NB; ++suit) {
+			if (s.suit_lack[suit] > 0) {
+				suits.emplace_back(std::string(suit_letter(static_cast<Suit>(suit))), s.suit_lack[suit]);
+			}
+		}
+		std::sort(suits.begin(), suits.end());
+		Json suit_row = Json::object();
+		for (const auto& [letter, n] : suits) {
+			suit_row[letter] = n;
+		}
+		suit_lack.push_back(std::move(suit_row));
+	}
+	Json out = Json::object();
+	out[snapshot_keys::ACE_LACK] = std::move(ace_lack);
+	out[snapshot_keys::ACE_SHOWN] = std::move(ace_shown);
+	out[snapshot_keys::CARD_LACK] = std::move(card_lack);
+	out[snapshot_keys::EXACT_UNSEEN] = _exact_unseen;
+	out[snapshot_keys::JACK_LACK] = std::move(jack_lack);
+	out[snapshot_keys::PENALTY_LACK] = std::move(penalty_lack);
+	out[snapshot_keys::SUIT_LACK] = std::move(suit_lack);
+	out[snapshot_keys::UNSEEN_ACES] = unseen_rank_of(Cards::RANKS[RANK_A]);
+	out[snapshot_keys::UNSEEN_TOTAL] = unseen_total();
+	return out;
+}
+
+}  // namespace kadi

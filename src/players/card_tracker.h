@@ -1,0 +1,76 @@
+#pragma once
+// What one seat can infer about the current round from public events alone: the cards it has not
+// seen yet (neither in its own hand nor played), and per seat the negative evidence of draws and
+// penalties taken while a matching card would have served. Every lack count is a belief, not a
+// proof (a seat may draw by choice), counts only grow within a round and start again at each deal.
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "engine/cards.h"
+#include "engine/house_rules.h"
+#include "platform/json.h"
+
+namespace kadi {
+
+class CardTracker {
+public:
+	// Seats a tracker keeps tables for; seat numbers beyond it are treated as outside the table.
+	static constexpr int MAX_TRACKED_SEATS = 8;
+
+	explicit CardTracker(int deck_count = 2, int jokers_per_deck = 2, const HouseRules& house_rules = HouseRules{});
+
+	// Grows the per-seat tables to count seats (new seats at zero); never shrinks them.
+	void set_player_count(int count);
+	// Replaces the own hand (a list of codes) and recounts the unseen cards.
+	void observe_hand(const Json& hand);
+	// Applies a batch of engine events in order, then recounts the unseen cards.
+	void observe(const Json& events);
+
+	bool has_round() const { return _round_active; }
+	bool is_exact() const { return _exact_unseen; }
+
+	int suit_lack_of(int seat, std::string_view suit) const;
+	int ace_lack_of(int seat) const;
+	int ace_shown_of(int seat) const;
+	int jack_lack_of(int seat) const;
+	int penalty_lack_of(int seat) const;
+	int card_lack_of(int seat, std::string_view code) const;
+	int unseen_of(std::string_view code) const;
+	int unseen_rank_of(std::string_view rank) const;
+	int unseen_total() const;
+
+	// Copies of the beliefs, keys in ascending order.
+	Json snapshot() const;
+
+	const HouseRules rules;
+
+private:
+	using CardCounts = std::array<int, CARD_VALUES>;
+	struct SeatBeliefs {
+		std::array<int, SUIT_NB> suit_lack{};
+		int ace_lack = 0;
+		int ace_shown = 0;
+		int jack_lack = 0;
+		int penalty_lack = 0;
+		CardCounts card_lack{};
+	};
+
+	void _apply(const Json& event);
+	void _clear_demands();
+	void _recount();
+	const SeatBeliefs* _seat(int seat) const;
+	SeatBeliefs* _seat(int seat);
+
+	CardCounts _deck_counts{};
+	CardCounts _my_hand{};
+	CardCounts _seen{};
+	CardCounts _unseen{};
+	std::vector<SeatBeliefs> _seats;
+	Suit _demanded_suit = SUIT_NONE;
+	Card _demanded_card = NO_CARD;
+	bool _round_active = false;
+	bool _exact_unseen = true;
+};
+
+}  // namespace kadi

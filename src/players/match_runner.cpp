@@ -1,0 +1,241 @@
+#include "players/match_runner.h"
+
+#include <cstdio>
+
+#include "engine/events.h"
+#include "engine/kadi_engine.h"
+#include "engine/legal_moves.h"
+#include "players/bot.h"
+
+namespace kadi {
+
+namespace {
+
+std::string format(const char* pattern, int number, const std::string& a = {}, const std::string& b = {}) {
+	// The patterns are this file's own constants; the values are plain text.
+	char buffer[64];
+	std::snprintf(buffer, sizeof(buffer), pattern, number);
+	std::string out = buffer;
+	if (!a.empty() || !b.empty()) {
+		out += " (" + a + "): " + b;
+	}
+	return out;
+}
+
+void append_all(Json& into, const Json& items) {
+	for (const Json& item : items) {
+		into.push_back(item);
+	}
+}
+
+void observe(const MatchRunner::Players& players, const Json& events) {
+	for (const auto& player : players) {
+		if (player) {
+			player->observe_events(events);
+		}
+	}
+}
+
+void deal(MatchRunner::Outcome& out, int player_count, std::int64_t seed, const HouseRules& rules) {
+	KadiEngine::Result dealt = KadiEngine::new_round(player_count, rules, seed);
+	out.state = std::move(dealt.state);
+	append_all(out.events, dealt.events);
+}
+
+// Deals the next round of a match from a finished one: totals and knock-outs carry over, the seed
+// is the finished round's next 32-bit draw, event numbers keep rising.
+Json redeal(MatchRunner::Outcome& out) {
+	GameState& done = out.state;
+	const auto totals = done.scores;
+	std::vector<char> knocked(static_cast<std::size_t>(done.player_count()));
+	bool flags[MAX_SEATS] = {};
+	for (int s = 0; s < done.player_count(); ++s) {
+		flags[s] = done.eliminated[static_cast<std::size_t>(s)];
+	}
+	const std::int64_t seed = done.rng.next_u32();
+	GameState next;
+	EventList events;
+	KadiEngine::new_round(next, events, done.player_count(), done.shared_rules(), seed, done.seq,
+	                      std::span<const bool>(flags, static_cast<std::size_t>(done.player_count())));
+	next.scores = totals;
+	out.state = std::move(next);
+	Json batch = events.to_json();
+	append_all(out.events, batch);
+	return batch;
+}
+
+Json decision_record(int actor, const Json& action, const Json& view, const Json& legal) {
+	Json record = Json::object();
+	// The record grows by "decision" and "events" later; room for all seven keys up front keeps the
+	// big values already inside from being copied as it grows.
+	record.get_ref<Json::object_t&>().reserve(7);
+	record[record_keys::PLAYER] = actor;
+	record[record_keys::ACTION] = action;
+	record[record_keys::HAND] = member(view, state_keys::HAND);
+	Json public_view = view;
+	public_view.erase(std::string(state_keys::HAND));
+	record[record_keys::PUBLIC] = std::move(public_view);
+	record[record_keys::LEGAL] = legal;
+	return record;
+}
+
+// Drives one round until it ends or something stops it; true when the round ended.
+bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int max_actions, bool capture) {
+	for (int steps = 0; steps < max_actions; ++steps) {
+		GameState& state = out.state;
+		if (state.phase == Phase::ROUND_OVER || state.phase == Phase::MATCH_OVER) {
+			return true;
+		}
+		const int actor = MatchRunner::actor_of(state);
+		if (actor < 0 || actor >= static_cast<int>(players.size()) || !players[static_cast<std::size_t>(actor)]) {
+			out.error = "nobody is able to act";
+			return false;
+		}
+		const Json legal = LegalMoves::enumerate(state, actor);
+		if (legal.empty()) {
+			out.error = format("player %d has no legal move", actor);
+			return false;
+		}
+		Player& player = *players[static_cast<std::size_t>(actor)];
+		const Json view = state.view_for(actor);
+		const Json action = player.choose_action(view, legal);
+		if (capture) {
+			out.decisions.push_back(decision_record(actor, action, view, legal));
+			// A bot's reasons ride along; explaining never changes what it does next.
+			if (auto* bot = dynamic_cast<Bot*>(&player)) {
+				out.decisions.back()[record_keys::DECISION] = bot->explain(view, legal);
+			}
+		}
+		KadiEngine::Result result = KadiEngine::apply_action(state, actor, action);
+		if (!result.ok) {
+			out.error = format("player %d played an illegal move", actor, result.error, compact(action));
+			return false;
+		}
+		out.state = std::move(result.state);
+		append_all(out.events, result.events);
+		Json entry = Json::object();
+		entry[record_keys::PLAYER] = actor;
+		entry[record_keys::ACTION] = action;
+		out.actions.push_back(std::move(entry));
+		if (capture) {
+			out.decisions.back()[record_keys::EVENTS] = result.events;
+		}
+		observe(players, result.events);
+	}
+	if (out.state.phase == Phase::ROUND_OVER || out.state.phase == Phase::MATCH_OVER) {
+		return true;
+	}
+	out.error = "hit the action cap without finishing";
+	return false;
+}
+
+int entry_player(const Json& entry) { return json_int32(member(entry, record_keys::PLAYER), -1); }
+
+const Json& entry_action(const Json& entry) {
+	static const Json empty = Json::object();
+	const Json& action = member(entry, record_keys::ACTION);
+	return action.is_null() ? empty : action;
+}
+
+// Applies one logged entry; false (with the divergence error) when the engine refuses it.
+bool replay_entry(MatchRunner::Outcome& out, const Json& entry, std::size_t index) {
+	KadiEngine::Result result = KadiEngine::apply_action(out.state, entry_player(entry), entry_action(entry));
+	if (!result.ok) {
+		out.error = "replay diverged at action " + std::to_string(index) + ": " + result.error;
+		return false;
+	}
+	out.state = std::move(result.state);
+	append_all(out.events, result.events);
+	out.actions.push_back(entry);
+	return true;
+}
+
+MatchRunner::Outcome replay_log(const Json& log, int player_count, std::int64_t game_seed, const HouseRules& rules,
+                                bool across_rounds) {
+	MatchRunner::Outcome out;
+	deal(out, player_count, game_seed, rules);
+	if (log.is_array()) {
+		for (std::size_t i = 0; i < log.size(); ++i) {
+			if (across_rounds && out.state.phase == Phase::ROUND_OVER) {
+				redeal(out);
+			}
+			if (!replay_entry(out, log[i], i)) {
+				return out;
+			}
+		}
+	}
+	out.completed = true;
+	return out;
+}
+
+}  // namespace
+
+int MatchRunner::actor_of(const GameState& state) {
+	if (state.phase == Phase::CATCH_WINDOW) {
+		return state.catch_candidates.empty() ? -1 : state.catch_candidates[0];
+	}
+	return state.current;
+}
+
+MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules,
+                                             int max_actions, bool capture) {
+	Outcome out;
+	deal(out, static_cast<int>(players.size()), game_seed, rules);
+	observe(players, out.events);
+	out.completed = drive(out, players, max_actions, capture);
+	return out;
+}
+
+MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules,
+                                             int max_actions, bool capture) {
+	Outcome out;
+	deal(out, static_cast<int>(players.size()), game_seed, rules);
+	observe(players, out.events);
+	for (int round = 0; round < MAX_ROUNDS; ++round) {
+		if (!drive(out, players, max_actions, capture)) {
+			return out;
+		}
+		if (out.state.phase == Phase::MATCH_OVER) {
+			out.completed = true;
+			return out;
+		}
+		observe(players, redeal(out));
+	}
+	out.error = "hit the round cap without finishing";
+	return out;
+}
+
+MatchRunner::Outcome MatchRunner::replay(const Json& log, int player_count, std::int64_t game_seed,
+                                         const HouseRules& rules) {
+	return replay_log(log, player_count, game_seed, rules, false);
+}
+
+MatchRunner::Outcome MatchRunner::replay_match(const Json& log, int player_count, std::int64_t game_seed,
+                                               const HouseRules& rules) {
+	return replay_log(log, player_count, game_seed, rules, true);
+}
+
+MatchRunner::RoundStates MatchRunner::round_states(const Json& log, int player_count, std::int64_t game_seed,
+                                                   const HouseRules& rules) {
+	RoundStates rounds;
+	Outcome out;
+	deal(out, player_count, game_seed, rules);
+	rounds.states.push_back(out.state.clone());
+	rounds.starts.push_back(0);
+	if (!log.is_array()) {
+		return rounds;
+	}
+	for (std::size_t i = 0; i < log.size(); ++i) {
+		if (out.state.phase == Phase::ROUND_OVER) {
+			redeal(out);
+			rounds.states.push_back(out.state.clone());
+			rounds.starts.push_back(static_cast<int>(i));
+		}
+		if (!replay_entry(out, log[i], i)) {
+			return rounds;
+		}
+	}
+	return rounds;
+}
+
+}  // namespace kadi

@@ -1,0 +1,61 @@
+#pragma once
+// The headless road through the engine: whole rounds and matches between players that answer at
+// once, and replays of action logs. Every action goes through KadiEngine::apply_action.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/game_state.h"
+#include "engine/house_rules.h"
+#include "platform/json.h"
+#include "players/player.h"
+
+namespace kadi {
+
+class MatchRunner {
+public:
+	static constexpr int MAX_ACTIONS = 4000;
+	static constexpr int MAX_ROUNDS = 200;
+
+	struct Outcome {
+		GameState state;
+		Json events = Json::array();     // every event of the run, deals included
+		Json actions = Json::array();    // {"player", "action"} per applied action
+		Json decisions = Json::array();  // decision records, when capturing
+		bool completed = false;
+		std::string error;
+	};
+
+	struct RoundStates {
+		std::vector<GameState> states;
+		std::vector<int> starts;
+	};
+
+	using Players = std::vector<std::shared_ptr<Player>>;
+
+	static Outcome play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
+	                          int max_actions = MAX_ACTIONS, bool capture = false);
+	static Outcome play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
+	                          int max_actions = MAX_ACTIONS, bool capture = false);
+	static Outcome replay(const Json& log, int player_count, std::int64_t game_seed, const HouseRules& rules = HouseRules{});
+	static Outcome replay_match(const Json& log, int player_count, std::int64_t game_seed,
+	                            const HouseRules& rules = HouseRules{});
+	static RoundStates round_states(const Json& log, int player_count, std::int64_t game_seed,
+	                                const HouseRules& rules = HouseRules{});
+
+	// The actor: the first catch candidate in a catch window (-1 when none), else the seat to move.
+	static int actor_of(const GameState& state);
+};
+
+namespace record_keys {
+inline constexpr std::string_view PLAYER = "player";
+inline constexpr std::string_view ACTION = "action";
+inline constexpr std::string_view HAND = "hand";
+inline constexpr std::string_view PUBLIC = "public";
+inline constexpr std::string_view LEGAL = "legal";
+inline constexpr std::string_view DECISION = "decision";
+inline constexpr std::string_view EVENTS = "events";
+}  // namespace record_keys
+
+}  // namespace kadi

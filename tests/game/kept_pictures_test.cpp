@@ -1,0 +1,314 @@
+// Boxes, icons and tinted items are drawn from kept pictures; these check that what lands on the
+// screen is what painting afresh would give, wherever the item stands, however it is turned, and
+// that a change of the item is never hidden behind an old picture.
+#include <cmath>
+
+#include <QGraphicsView>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "game/ui/device_pixels.h"
+#include "game/ui/kit_widgets.h"
+#include "game/ui/style_box.h"
+#include "game/views/tint_effect.h"
+#include "ui_fixture.h"
+
+namespace kadi_test {
+namespace {
+
+using kadi::StyleBox;
+
+QImage blank(QSize size = QSize(200, 200)) {
+	QImage image(size, QImage::Format_ARGB32_Premultiplied);
+	image.fill(Qt::transparent);
+	return image;
+}
+
+double alpha_sum(const QImage& image) {
+	double sum = 0;
+	for (int y = 0; y < image.height(); ++y) {
+		for (int x = 0; x < image.width(); ++x) {
+			sum += qAlpha(image.pixel(x, y));
+		}
+	}
+	return sum;
+}
+
+int largest_difference(const QImage& a, const QImage& b) {
+	int worst = 0;
+	for (int y = 0; y < a.height(); ++y) {
+		for (int x = 0; x < a.width(); ++x) {
+			const QRgb p = a.pixel(x, y);
+			const QRgb q = b.pixel(x, y);
+			worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+			                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+		}
+	}
+	return worst;
+}
+
+StyleBox card_like() {
+	StyleBox box;
+	box.fill = QColor(250, 248, 240);
+	box.set_radius(6);
+	box.border_color = QColor(200, 40, 40);
+	box.set_border(2);
+	box.shadow_color = QColor(0, 0, 0, 120);
+	box.shadow_size = 4;
+	box.shadow_offset = QPointF(0, 2);
+	return box;
+}
+
+// The same box painted straight onto the image, as a reference: fill and border only.
+QImage reference_fill(const QRectF& rect, qreal radius, const QColor& color, const QTransform& transform = {}) {
+	QImage image = blank();
+	QPainter painter(&image);
+	painter.setRenderHint(QPainter::Antialiasing, true);
+	painter.setTransform(transform);
+	QPainterPath path;
+	path.addRoundedRect(rect, radius, radius);
+	painter.fillPath(path, color);
+	return image;
+}
+
+class KeptPicturesTest : public UiTest {};
+
+// A tinted square at (10, 10), 20 wide: red on the left half, white on the right, so the
+// sharpness of its picture shows at the edge between the halves (scene x 20).
+kadi::ColorRect* two_tone_item() {
+	auto* holder = new kadi::ColorRect(QColor(200, 0, 0));
+	holder->set_size(QSizeF(20, 20));
+	holder->setPos(10, 10);
+	auto* half = new kadi::ColorRect(QColor(255, 255, 255), holder);
+	half->set_size(QSizeF(10, 20));
+	half->setPos(10, 0);
+	kadi::TintEffect::of(holder);
+	return holder;
+}
+
+TEST_F(KeptPicturesTest, ABoxFromItsPictureMatchesPaintingItAfreshAtAnyPlaceOrTurn) {
+	StyleBox plain;
+	plain.fill = QColor(30, 120, 200);
+	plain.set_radius(8);
+	const QRectF rect(0, 0, 70, 45);
+	struct Case {
+		const char* name;
+		QTransform transform;
+	};
+	const Case cases[] = {
+		{"whole pixels", QTransform::fromTranslate(20, 30)},
+		{"a fraction of a pixel", QTransform::fromTranslate(20.37, 30.81)},
+		{"scaled", QTransform::fromTranslate(10.5, 12.25).scale(1.7, 1.7)},
+		{"turned", QTransform::fromTranslate(90, 40).rotate(17)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		QImage kept = blank();
+		{
+			QPainter painter(&kept);
+			painter.setTransform(c.transform);
+			kadi::paint_style_box(painter, rect, plain);
+		}
+		const QImage fresh = reference_fill(rect, 8, plain.fill, c.transform);
+		// Only the soft edge may move, by at most a quarter of a pixel (more where resampled).
+		EXPECT_NEAR(alpha_sum(kept), alpha_sum(fresh), alpha_sum(fresh) * 0.02);
+		const QPointF centre = c.transform.map(rect.center());
+		EXPECT_EQ(kept.pixel(centre.toPoint()), fresh.pixel(centre.toPoint()));
+		EXPECT_LE(largest_difference(kept, fresh), c.transform.isRotating() ? 140 : 80);
+	}
+}
+
+TEST_F(KeptPicturesTest, EqualBoxesInDifferentPlacesLookTheSameAndOtherBoxesDoNot) {
+	const StyleBox box = card_like();
+	QImage image = blank(QSize(300, 200));
+	{
+		QPainter painter(&image);
+		kadi::paint_style_box(painter, QRectF(10, 10, 60, 90), box);
+		kadi::paint_style_box(painter, QRectF(110, 10, 60, 90), box);
+		StyleBox other = box;
+		other.border_color = QColor(20, 20, 200);
+		kadi::paint_style_box(painter, QRectF(210, 10, 60, 90), other);
+	}
+	const QImage first = image.copy(0, 0, 100, 120);
+	EXPECT_EQ(first, image.copy(100, 0, 100, 120));
+	EXPECT_NE(first, image.copy(200, 0, 100, 120)) << "a box that differs only in its border has its own picture";
+	// The shadow falls below the box, softly: darker near it, clear further out.
+	EXPECT_GT(qAlpha(image.pixel(40, 101)), qAlpha(image.pixel(40, 105)));
+	EXPECT_EQ(qAlpha(image.pixel(40, 110)), 0);
+}
+
+TEST_F(KeptPicturesTest, ABorderOfUnevenSidesStaysInsideTheRoundedCorners) {
+	// A highlight along two sides only: its inner outline's far corner is rounded less than the
+	// outer one and would reach past it.
+	StyleBox edge;
+	edge.border_color = QColor(255, 255, 255);
+	edge.border = QMarginsF(2, 2, 0, 0);
+	edge.set_radius(8);
+	QImage image = blank();
+	{
+		QPainter painter(&image);
+		kadi::paint_style_box(painter, QRectF(10, 10, 60, 90), edge);
+	}
+	EXPECT_EQ(qAlpha(image.pixel(68, 98)), 0) << "nothing lands outside the bottom right corner";
+	EXPECT_EQ(qAlpha(image.pixel(10, 50)), 255) << "the left side is drawn";
+	EXPECT_EQ(qAlpha(image.pixel(40, 50)), 0) << "the inside is left clear";
+}
+
+TEST_F(KeptPicturesTest, ABoxTooLargeToKeepIsStillPaintedWhole) {
+	StyleBox sheet;
+	sheet.fill = QColor(10, 10, 10);
+	QImage image = blank(QSize(700, 700));
+	{
+		QPainter painter(&image);
+		kadi::paint_style_box(painter, QRectF(0, 0, 600, 650), sheet);
+	}
+	EXPECT_EQ(qAlpha(image.pixel(599, 649)), 255);
+	EXPECT_EQ(qAlpha(image.pixel(601, 300)), 0);
+}
+
+TEST_F(KeptPicturesTest, AnIconIsScaledToItsDeviceSizeAndFollowsANewPicture) {
+	QImage red(64, 64, QImage::Format_ARGB32_Premultiplied);
+	red.fill(QColor(220, 0, 0));
+	auto* icon = new kadi::ImageItem(red);
+	icon->set_size(QSizeF(30.5, 30.5));
+	icon->setPos(40.4, 50.6);
+	scene->addItem(icon);
+	QImage image = render(QSize(200, 200));
+	EXPECT_EQ(image.pixel(55, 65), qRgb(220, 0, 0));
+	EXPECT_NEAR(alpha_sum(image) / 255.0, 30.5 * 30.5, 30.5 * 4);
+
+	QImage blue(64, 64, QImage::Format_ARGB32_Premultiplied);
+	blue.fill(QColor(0, 0, 220));
+	icon->set_image(blue);
+	image = render(QSize(200, 200));
+	EXPECT_EQ(image.pixel(55, 65), qRgb(0, 0, 220));
+}
+
+TEST_F(KeptPicturesTest, ATintedItemShowsItsChangesItsMovesAndItsOpacity) {
+	auto* holder = new kadi::ColorRect(QColor(0, 160, 0));
+	holder->set_size(QSizeF(60, 80));
+	auto* child = new kadi::ColorRect(QColor(250, 250, 250), holder);
+	child->set_size(QSizeF(20, 20));
+	child->setPos(20, 30);
+	kadi::TintEffect::of(holder);
+	holder->setPos(30, 30);
+	scene->addItem(holder);
+
+	QImage image = render(QSize(200, 200));
+	EXPECT_EQ(image.pixel(35, 35), qRgb(0, 160, 0));
+	EXPECT_EQ(image.pixel(60, 70), qRgb(250, 250, 250));
+
+	child->set_color(QColor(0, 0, 250));
+	image = render(QSize(200, 200));
+	EXPECT_EQ(image.pixel(60, 70), qRgb(0, 0, 250)) << "a child's change shows at once";
+
+	holder->setPos(100, 100);
+	image = render(QSize(200, 200));
+	EXPECT_EQ(qAlpha(image.pixel(35, 35)), 0) << "nothing is left where the item stood";
+	EXPECT_EQ(image.pixel(105, 105), qRgb(0, 160, 0));
+
+	holder->setRotation(10);
+	image = render(QSize(200, 200));
+	EXPECT_EQ(image.pixel(holder->mapToScene(QPointF(5, 5)).toPoint()), qRgb(0, 160, 0));
+	EXPECT_EQ(image.pixel(holder->mapToScene(QPointF(30, 40)).toPoint()), qRgb(0, 0, 250));
+
+	holder->setOpacity(0.5);
+	image = render(QSize(200, 200));
+	EXPECT_NEAR(qAlpha(image.pixel(holder->mapToScene(QPointF(5, 5)).toPoint())), 128, 2)
+		<< "the item's opacity counts once";
+
+	kadi::TintEffect::of(holder)->set_tint(QVector3D(0.5f, 0.5f, 0.5f));
+	holder->setOpacity(1.0);
+	image = render(QSize(200, 200));
+	EXPECT_EQ(image.pixel(holder->mapToScene(QPointF(5, 5)).toPoint()), qRgb(0, 80, 0));
+}
+
+TEST_F(KeptPicturesTest, AnEnlargedWindowGetsSharpPicturesInWindowPixels) {
+	scene->addItem(two_tone_item());
+	// Three times the scene's size: the picture is taken at that scale, so the edge between the
+	// halves falls between two device pixels rather than smeared over three.
+	QImage image(QSize(120, 120), QImage::Format_ARGB32);
+	image.fill(Qt::transparent);
+	{
+		QPainter painter(&image);
+		painter.setRenderHint(QPainter::Antialiasing, true);
+		scene->render(&painter, QRectF(0, 0, 120, 120), QRectF(0, 0, 40, 40));
+	}
+	EXPECT_EQ(image.pixel(59, 45), qRgb(200, 0, 0));
+	EXPECT_EQ(image.pixel(60, 45), qRgb(255, 255, 255));
+	EXPECT_EQ(image.pixel(30, 45), qRgb(200, 0, 0));
+	EXPECT_EQ(qAlpha(image.pixel(29, 45)), 0);
+}
+
+TEST_F(KeptPicturesTest, OnADenseScreenPicturesAreTakenAtItsPixelRatio) {
+	scene->addItem(two_tone_item());
+	// Two device pixels to a scene unit: the edge between the halves falls between two pixels.
+	QImage image(QSize(80, 80), QImage::Format_ARGB32);
+	image.setDevicePixelRatio(2.0);
+	image.fill(Qt::transparent);
+	{
+		QPainter painter(&image);
+		painter.setRenderHint(QPainter::Antialiasing, true);
+		scene->render(&painter, QRectF(0, 0, 40, 40), QRectF(0, 0, 40, 40));
+	}
+	EXPECT_EQ(image.pixel(39, 30), qRgb(200, 0, 0));
+	EXPECT_EQ(image.pixel(40, 30), qRgb(255, 255, 255));
+	EXPECT_EQ(image.pixel(20, 30), qRgb(200, 0, 0));
+	EXPECT_EQ(qAlpha(image.pixel(19, 30)), 0);
+}
+
+TEST_F(KeptPicturesTest, InAWindowPicturesLandWhereTheSceneDrawsThem) {
+	// A view set inside a window paints through an offset of its own; kept pictures laid down one
+	// device pixel to one must take it into account.
+	auto* panel = new kadi::Panel(card_like());
+	panel->set_size(QSizeF(50, 70));
+	panel->setPos(20.3, 15.6);
+	scene->addItem(panel);
+	auto* tinted = new kadi::ColorRect(QColor(0, 150, 0));
+	tinted->set_size(QSizeF(30, 30));
+	tinted->setPos(100, 40);
+	tinted->setRotation(12);
+	kadi::TintEffect::of(tinted);
+	scene->addItem(tinted);
+
+	QWidget window;
+	auto* layout = new QVBoxLayout(&window);
+	layout->setContentsMargins(13, 7, 0, 0);
+	auto* view = new QGraphicsView(scene.get());
+	view->setFrameShape(QFrame::NoFrame);
+	view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	view->setRenderHint(QPainter::Antialiasing, true);
+	view->setSceneRect(0, 0, 200, 150);
+	view->setBackgroundBrush(Qt::transparent);
+	layout->addWidget(view);
+	view->setFixedSize(200, 150);
+	window.resize(213, 157);
+	window.show();
+	flush();
+	const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(13, 7, 200, 150);
+
+	QImage drawn(QSize(200, 150), QImage::Format_ARGB32);
+	drawn.fill(view->palette().color(QPalette::Base));
+	{
+		QPainter painter(&drawn);
+		painter.setRenderHint(QPainter::Antialiasing, true);
+		scene->render(&painter, QRectF(0, 0, 200, 150), QRectF(0, 0, 200, 150));
+	}
+	ASSERT_EQ(shown.size(), drawn.size());
+	EXPECT_LE(largest_difference(shown, drawn), 8);
+}
+
+TEST_F(KeptPicturesTest, ALabelsMeasureFollowsItsFontAndText) {
+	kadi::Label small_label(QStringLiteral("Kadi"), 12);
+	kadi::Label large_label(QStringLiteral("Kadi"), 12);
+	large_label.set_font_size(24);
+	kadi::Label longer(QStringLiteral("Kadi Kadi"), 12);
+	EXPECT_EQ(small_label.content_size(), small_label.content_size());
+	EXPECT_GT(large_label.content_size().width(), small_label.content_size().width());
+	EXPECT_GT(longer.content_size().width(), small_label.content_size().width());
+}
+
+}  // namespace
+}  // namespace kadi_test

@@ -1,0 +1,99 @@
+#pragma once
+// Helpers for the table screen's tests: one offscreen application for the whole test program, and
+// a table in a scene on a manual clock, its batches recorded with the clock reading of each.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QGraphicsScene>
+
+#include "game/table/program_end.h"
+#include "game/table/table_options.h"
+#include "game/table/table_screen.h"
+#include "platform/clock.h"
+#include "platform/json.h"
+#include "platform/scratch_folder.h"
+
+namespace kadi::table_test {
+
+// Made on first use and kept for the program's life (reachable, so never reported as a leak).
+inline QApplication& application() {
+	static int argc = 1;
+	static char name[] = "table_tests";
+	static char* argv[] = {name, nullptr};
+	static QApplication* app = [] {
+		if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+			::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+		}
+		return new QApplication(argc, argv);
+	}();
+	return *app;
+}
+
+struct Batch {
+	std::int64_t at_ms = 0;
+	Json events;
+};
+
+// A table screen in a scene, on a manual clock that starts at 0, with a scratch per-user folder.
+class TableRig {
+public:
+	explicit TableRig(const std::vector<std::string>& args) {
+		set_program_end([this](int code) { end_codes.push_back(code); });
+		table = new TableScreen();
+		scene.addItem(table);
+		QObject::connect(table, &TableScreen::events_observed, table,
+		                 [this](const Json& events) { batches.push_back(Batch{clock.now_ms(), events}); });
+		QObject::connect(table, &TableScreen::round_ended, table, [this] { ++rounds_ended; });
+		QObject::connect(table, &TableScreen::leave_requested, table, [this] { ++leave_requests; });
+		table->supply_options(parse_options(args));
+	}
+	~TableRig() {
+		delete table;
+		set_program_end({});
+	}
+	TableRig(const TableRig&) = delete;
+	TableRig& operator=(const TableRig&) = delete;
+
+	// Advances the clock one frame at a time until done() or the limit; true when done() held.
+	template <typename Done>
+	bool run_until(Done done, std::int64_t limit_ms = 600'000) {
+		const std::int64_t end = clock.now_ms() + limit_ms;
+		while (!done()) {
+			if (clock.now_ms() >= end) {
+				return false;
+			}
+			clock.advance(TableScreen::FRAME_MS);
+		}
+		return true;
+	}
+
+	// Every event of every batch, in order.
+	Json all_events() const {
+		Json out = Json::array();
+		for (const Batch& batch : batches) {
+			for (const Json& event : batch.events) {
+				out.push_back(event);
+			}
+		}
+		return out;
+	}
+
+	// First, so the application exists before the scene.
+	QApplication& app = application();
+	test::ScratchFolder user_folder;
+	ManualClock clock;
+	ScopedClockSource clock_in_force{clock};
+	QGraphicsScene scene{0.0, 0.0, TableScreen::DESIGN_WIDTH, TableScreen::DESIGN_HEIGHT};
+	TableScreen* table = nullptr;
+	std::vector<Batch> batches;
+	int rounds_ended = 0;
+	int leave_requests = 0;
+	std::vector<int> end_codes;
+};
+
+}  // namespace kadi::table_test

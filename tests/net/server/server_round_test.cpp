@@ -1,0 +1,171 @@
+// A whole seeded round played at a four-seat table through the game server's realtime match, with
+// the stand-in server on 127.0.0.1: the host and three clients each open the coded table's match
+// through the server match opener, every seat plays its first legal move, and at the end every
+// client's view, legal moves and event log must be what the host's engine gives for its seat.
+// All links of this process sign in as the same account and are told apart by their session ids.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include "net/nakama/nakama_client.h"
+#include "net/nakama/nakama_protocol.h"
+#include "net/server_match.h"
+#include "net/table/table_test_support.h"
+#include "online/account.h"
+#include "players/match_runner.h"
+#include "players/player.h"
+#include "support/nakama_stand_in.h"
+
+namespace kadi {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClientTable;
+using test::HostTable;
+using test::LinkPump;
+using test::pump_until;
+
+constexpr int SEATS = 4;
+constexpr std::int64_t SEED = 4101;
+constexpr const char* TABLE_CODE = "7K2MQ";
+constexpr std::chrono::milliseconds SERVER_TIMEOUT = 2000ms;
+
+class ServerRound : public ::testing::Test {
+protected:
+	void SetUp() override {
+		test::app();
+		ASSERT_TRUE(user_dir.isValid());
+		qputenv("KADI_USER_DIR", user_dir.path().toUtf8());
+		ASSERT_TRUE(server.start());
+		Account::reset();
+		Account::use_path(user_dir.filePath("session.json").toStdString());
+		const std::string key = server.server_key();
+		const int port = server.port();
+		Account::use_nakama([key, port](const ClientSettings&) {
+			return std::make_unique<nakama::NakamaClient>(key, std::string(test::STAND_IN_HOST), port, "http",
+			                                              SERVER_TIMEOUT);
+		});
+		host = std::make_unique<HostTable>();
+		host->link.set_match_opener(server_match_opener());
+		pump.add(&host->link);
+		pump.also([this] { host->step(); });
+	}
+
+	void TearDown() override {
+		// The links close their matches while the account and the server are still there.
+		clients.clear();
+		host.reset();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		Account::reset();
+		Account::clear_nakama();
+		Account::use_path({});
+		qunsetenv("KADI_USER_DIR");
+	}
+
+	QTemporaryDir user_dir;
+	test::NakamaStandIn server;
+	LinkPump pump;
+	std::unique_ptr<HostTable> host;
+	std::vector<std::unique_ptr<ClientTable>> clients;
+};
+
+TEST_F(ServerRound, EveryClientEndsWithTheHostsViewAndEvents) {
+	const NetResult opened = QCoro::waitFor(host->link.open_public("Host", SEATS, TABLE_CODE));
+	ASSERT_TRUE(opened.ok()) << opened.detail;
+	ASSERT_EQ(host->link.role, NetLink::Role::HOST);
+	for (int n = 1; n < SEATS; ++n) {
+		auto& client = *clients.emplace_back(std::make_unique<ClientTable>());
+		client.link.set_match_opener(server_match_opener());
+		pump.add(&client.link);
+		const NetResult joined = QCoro::waitFor(client.link.open_public("Guest " + std::to_string(n), SEATS, TABLE_CODE));
+		ASSERT_TRUE(joined.ok()) << joined.detail;
+		ASSERT_EQ(client.link.role, NetLink::Role::CLIENT);
+		// Joined one at a time, so lobby seats (and dealt seats) follow the joining order.
+		ASSERT_TRUE(pump_until(pump, [&] { return !client.record.joins.empty(); }));
+		EXPECT_EQ(client.link.seat, n);
+	}
+	for (auto& client : clients) {
+		client->link.send_ready(true);
+	}
+	ASSERT_TRUE(pump_until(pump, [&] { return host->link.lobby->can_start(); }));
+	EXPECT_EQ(host->link.lobby->occupied(), SEATS);
+
+	const Json payload = host->deal(SEED);
+	ASSERT_EQ(member(payload, net_keys::SEATS).size(), static_cast<std::size_t>(SEATS));
+	const auto finished = [&] {
+		if (!host->is_over()) {
+			return false;
+		}
+		for (const auto& client : clients) {
+			if (client->log.size() != host->events.size() ||
+			    json_int(member(client->last_state, net_keys::SEQ), -1) != host->link.cursor) {
+				return false;
+			}
+		}
+		return true;
+	};
+	ASSERT_TRUE(pump_until(pump, finished)) << "host steps " << host->steps << ", events " << host->events.size()
+	                                        << ", phase " << phase_name(host->state.phase);
+	EXPECT_TRUE(host->failures.empty()) << host->failures.front();
+
+	std::vector<int> seats_dealt;
+	for (const auto& client : clients) {
+		const int s = client->dealt_seat();
+		seats_dealt.push_back(s);
+		SCOPED_TRACE("seat " + std::to_string(s));
+		ASSERT_EQ(client->record.starts.size(), 1u);
+		EXPECT_EQ(json_int(member(client->record.starts[0], net_keys::SEED), 0), SEED);
+		EXPECT_EQ(client->log, host->events);
+		EXPECT_EQ(member(client->last_state, net_keys::VIEW), host->state.view_for(s));
+		EXPECT_EQ(member(client->last_state, net_keys::LEGAL), LegalMoves::enumerate(host->state, s));
+		EXPECT_TRUE(client->record.rejections.empty()) << client->record.rejections.front();
+		EXPECT_TRUE(client->record.closings.empty()) << client->record.closings.front();
+		// Every state was for this seat alone and hid the other hands and the draw pile.
+		for (const Json& state : client->record.states) {
+			const Json& view = member(state, net_keys::VIEW);
+			ASSERT_EQ(json_int(member(view, "seat"), -1), s);
+			EXPECT_FALSE(view.contains("hands"));
+			EXPECT_FALSE(view.contains("draw_pile"));
+		}
+	}
+	// Three distinct client seats beside the host's.
+	EXPECT_EQ(seats_dealt, (std::vector<int>{1, 2, 3}));
+
+	// The round is the one the seed gives to first-move players with no network at all.
+	MatchRunner::Players players;
+	for (int s = 0; s < SEATS; ++s) {
+		players.push_back(std::make_shared<Player>());
+	}
+	const MatchRunner::Outcome expected = MatchRunner::play_round(players, SEED);
+	ASSERT_TRUE(expected.completed) << expected.error;
+	EXPECT_EQ(host->events, expected.events);
+	EXPECT_TRUE(host->state == expected.state);
+	// The play went over the server: all four opened the one named match, and it carried the moves.
+	std::vector<std::string> opened_names;
+	int sends = 0;
+	for (const Json& envelope : server.socket_envelopes()) {
+		if (!envelope.is_object()) {
+			continue;
+		}
+		if (envelope.contains(nakama::MSG_MATCH_CREATE)) {
+			opened_names.push_back(json_string(member(member(envelope, nakama::MSG_MATCH_CREATE), nakama::KEY_NAME)));
+		}
+		sends += envelope.contains(nakama::MSG_MATCH_DATA_SEND) ? 1 : 0;
+	}
+	ASSERT_EQ(opened_names.size(), static_cast<std::size_t>(SEATS));
+	for (const std::string& name : opened_names) {
+		EXPECT_EQ(name, opened_names.front());
+	}
+	EXPECT_NE(opened_names.front().find(TABLE_CODE), std::string::npos) << opened_names.front();
+	EXPECT_GT(sends, static_cast<int>(host->events.size()) / 2);
+}
+
+}  // namespace
+}  // namespace kadi
