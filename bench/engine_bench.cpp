@@ -36,7 +36,8 @@ bool is_open(const GameState& s) { return s.phase == Phase::PLAY || s.phase == P
 // One whole round on the typed road with reused buffers; pick chooses among the offered moves.
 template <typename Pick>
 int play_typed_round(GameState*& cur, GameState*& next, EventList& events, MoveList& moves,
-                     const std::shared_ptr<const HouseRules>& rules, std::int64_t seed, Pick pick) {
+                     const std::shared_ptr<const HouseRules>& rules, std::int64_t seed, Pick pick,
+                     std::int64_t* listed = nullptr) {
 	events.clear();
 	KadiEngine::new_round(*cur, events, SEATS, rules, seed);
 	int actions = 0;
@@ -45,6 +46,9 @@ int play_typed_round(GameState*& cur, GameState*& next, EventList& events, MoveL
 		LegalMoves::enumerate(*cur, who, moves);
 		if (moves.empty()) {
 			break;
+		}
+		if (listed != nullptr) {
+			*listed += static_cast<std::int64_t>(moves.size());
 		}
 		events.clear();
 		KadiEngine::apply(*cur, *next, who, moves[pick(moves)], events);
@@ -86,13 +90,16 @@ void BM_RoundRandomMoves(benchmark::State& state) {
 	Rng rng(2026);
 	std::int64_t seed = 0;
 	std::int64_t actions = 0;
+	std::int64_t listed = 0;
 	for (auto _ : state) {
-		actions += play_typed_round(cur, next, events, moves, rules, seed++ % SEED_CYCLE, [&rng](const MoveList& m) {
-			return static_cast<std::size_t>(rng.range(0, static_cast<std::int64_t>(m.size()) - 1));
-		});
+		actions += play_typed_round(
+			cur, next, events, moves, rules, seed++ % SEED_CYCLE,
+			[&rng](const MoveList& m) { return static_cast<std::size_t>(rng.range(0, static_cast<std::int64_t>(m.size()) - 1)); },
+			&listed);
 		benchmark::DoNotOptimize(cur->winner);
 	}
 	state.SetItemsProcessed(state.iterations());
+	state.counters["moves_listed_per_action"] = benchmark::Counter(static_cast<double>(listed) / static_cast<double>(std::max<std::int64_t>(actions, 1)));
 	state.counters["actions_per_round"] = benchmark::Counter(static_cast<double>(actions) / static_cast<double>(state.iterations()));
 	state.counters["actions_per_s"] = benchmark::Counter(static_cast<double>(actions), benchmark::Counter::kIsRate);
 }

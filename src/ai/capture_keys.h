@@ -120,7 +120,8 @@ inline constexpr std::string_view CRITIC = "critic";
 
 // Exit codes of the analysis and alignment tools.
 inline constexpr int CAPTURE_TOOL_OK = 0;
-inline constexpr int CAPTURE_TOOL_FAILED = 1;  // no capture named, or the JSON report not written
+// No capture named, a report path that names one of the captures, or the JSON report not written.
+inline constexpr int CAPTURE_TOOL_FAILED = 1;
 
 // Switches both tools share; a bare word is a capture path.
 namespace capture_tool_switches {

@@ -227,6 +227,16 @@ CaptureWriter::CaptureWriter(const fs::path& path) : _target(Notation::resolve(p
 	if (fs::is_directory(_target, ec)) {
 		return;
 	}
+	// A link is written through to its file; a device or other special file is never replaced.
+	WriteTarget where = write_target(_target);
+	if (!where.error.empty()) {
+		_error = std::move(where.error);
+		return;
+	}
+	_target = std::move(where.path);
+	if (_target.has_parent_path()) {
+		fs::create_directories(_target.parent_path(), ec);
+	}
 	_temp = _target;
 	_temp += ".tmp-" + std::to_string(::getpid());
 	_file = std::fopen(_temp.c_str(), "wb");

@@ -74,6 +74,8 @@ public:
 	std::size_t count() const { return _count; }
 	// Completes the file; false when anything could not be written (then no file is left).
 	bool finish();
+	// Why the path was refused (a device or other special file stands there); "" otherwise.
+	const std::string& error() const { return _error; }
 	// Drops what was written.
 	void discard();
 
@@ -86,6 +88,7 @@ private:
 	std::string _tail;
 	std::size_t _count = 0;
 	bool _failed = false;
+	std::string _error;
 };
 
 }  // namespace kadi

@@ -13,6 +13,7 @@
 #include "ai/notation.h"
 #include "engine/legal_moves.h"
 #include "engine/moves.h"
+#include "platform/paths.h"
 
 namespace kadi {
 
@@ -22,6 +23,7 @@ constexpr const char* USAGE = "usage: %s CAPTURE.json [--out report.json]";
 constexpr const char* NOT_NOTATION = "%s: not a kadi notation file";
 constexpr const char* COULD_NOT_WRITE = "could not write %s";
 constexpr const char* REPORT_WRITTEN = "report written to %s";
+constexpr const char* OUT_IS_INPUT = "not writing the report to %s: it is the capture %s";
 
 }  // namespace
 
@@ -145,14 +147,14 @@ std::string program_name(const std::vector<std::string>& argv, std::string_view 
 	return std::string(fallback);
 }
 
-bool write_report_file(const std::filesystem::path& path, std::string_view text) {
+FileWrite write_report_file(const std::filesystem::path& path, std::string_view text) {
 	std::error_code ec;
 	const std::filesystem::path folder = path.parent_path();
 	if (path.empty() || !std::filesystem::is_directory(folder.empty() ? std::filesystem::path(".") : folder, ec)) {
-		return false;
+		return {};
 	}
 	if (std::filesystem::is_directory(path, ec)) {
-		return false;
+		return {};
 	}
 	return write_text_file_atomic(path, text);
 }
@@ -181,13 +183,24 @@ int run_capture_tool(const std::vector<std::string>& paths, const std::string& o
 		err << line_of(USAGE, std::string(program).c_str()) << '\n';
 		return CAPTURE_TOOL_FAILED;
 	}
+	// Refused before any work: writing the report would replace the capture it was made from.
+	for (const std::string& path : paths) {
+		if (!out_path.empty() && is_same_file(out_path, path)) {
+			err << line_of(OUT_IS_INPUT, out_path.c_str(), path.c_str()) << '\n';
+			return CAPTURE_TOOL_FAILED;
+		}
+	}
 	for (const std::string& path : paths) {
 		run.add_file(path);
 	}
 	run.print();
 	if (!out_path.empty()) {
-		if (!write_report_file(out_path, file_text(Notation::_sorted(run.report())))) {
+		if (const FileWrite written = write_report_file(out_path, file_text(Notation::_sorted(run.report())));
+		    !written) {
 			err << line_of(COULD_NOT_WRITE, out_path.c_str()) << '\n';
+			if (!written.error.empty()) {
+				err << written.error << '\n';
+			}
 			return CAPTURE_TOOL_FAILED;
 		}
 		out << '\n' << line_of(REPORT_WRITTEN, out_path.c_str()) << '\n';

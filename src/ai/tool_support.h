@@ -45,8 +45,9 @@ double real_value(std::string_view text);
 std::string program_name(const std::vector<std::string>& argv, std::string_view fallback);
 
 // Writes text to path as given: no path resolution and no folder is created (a missing folder is
-// a failure). Replaces the file through a temporary one so a failed write leaves the old one whole.
-bool write_report_file(const std::filesystem::path& path, std::string_view text);
+// a failure). Replaces the file through a temporary one so a failed write leaves the old one whole;
+// a link is written through, and a device or other special file is refused (error says so).
+FileWrite write_report_file(const std::filesystem::path& path, std::string_view text);
 
 // What the analysis and alignment tools read of one capture: its records and its meta block (each
 // empty when absent or of the wrong type).
@@ -59,8 +60,9 @@ std::optional<CaptureParts> capture_parts(const std::string& path, const Json& c
 // A report's entry for one file: its meta block, its path and how many records it holds.
 Json capture_file_entry(const std::string& path, const CaptureParts& parts);
 
-// The run the analysis and alignment tools share: the usage line when no capture is named, else
-// every capture added in turn, the printed report, and the report file when "--out" names one.
+// The run the analysis and alignment tools share: the usage line when no capture is named, a refusal
+// when "--out" names one of the captures (by any spelling or link), else every capture added in
+// turn, the printed report, and the report file when "--out" names one.
 struct CaptureToolRun {
 	std::function<void(const std::string& path)> add_file;
 	std::function<void()> print;

@@ -213,10 +213,14 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 		const auto written = static_cast<long long>(capture->count());
 		if (!capture->finish()) {
 			out.flush();
-			err << line_of(COULD_NOT_WRITE_CAPTURE, capture_path.c_str()) << '\n';
+			err << line_of(COULD_NOT_WRITE_CAPTURE, Notation::resolve(capture_path).string().c_str()) << '\n';
+			if (!capture->error().empty()) {
+				err << capture->error() << '\n';
+			}
 			return PLAY_BOTS_FAILED;
 		}
-		out << '\n' << line_of(CAPTURE_WRITTEN, capture_path.c_str(), written) << '\n';
+		// A relative path lands in the shipped data folder: say where the file really is.
+		out << '\n' << line_of(CAPTURE_WRITTEN, Notation::resolve(capture_path).string().c_str(), written) << '\n';
 	}
 	return PLAY_BOTS_OK;
 }

@@ -126,9 +126,11 @@ public:
 		}
 		const std::optional<Json> spec = Scenario::read(*path, _err);
 		if (!spec) {
-			_err << "probe: " << *path << " is not a JSON object\n";
+			// The reader's line above says why; this one names the path as the user gave it.
+			_err << "probe: " << *path << " gives no scenario object\n";
 			return PROBE_EXIT_NO_INPUT;
 		}
+		Scenario::check_script(*spec, _err);
 		const Json& name = member(*spec, keys::NAME);
 		_out << "=== probe: " << (name.is_string() ? name.get<std::string>() : *path) << " ===\n";
 		if (spec->contains(keys::RULES)) {

@@ -8,6 +8,7 @@
 #include "ai/capture_keys.h"
 #include "ai/notation.h"
 #include "ai/tool_support.h"
+#include "dev/object_file.h"
 #include "engine/events.h"
 #include "engine/game_state.h"
 #include "engine/kadi_engine.h"
@@ -26,14 +27,21 @@ namespace sw = replay_check_switches;
 
 constexpr const char* USAGE = "usage: %s <capture.json> [--dir DIR] [--log LOG] [--round N] [--quiet]";
 constexpr const char* NO_CAPTURES = "no captures to check";
-constexpr const char* NO_FOLDER = "could not open capture folder %s";
-constexpr const char* COULD_NOT_READ = "[fail] %s -- could not read";
+constexpr const char* NO_FOLDER = "could not open capture folder %s: %s";
+constexpr const char* COULD_NOT_READ = "[fail] %s -- could not read: %s";
 constexpr const char* CAPTURE_HEADING = "=== capture: %s ===";
 constexpr const char* META_LINE = "[meta] bot_version=%s commit=%s weights=%s";
 constexpr const char* NO_RECORDS = "[fail] %s -- no records";
 constexpr const char* PASSED = "[pass] %s -- %lld record(s), commit %s";
 constexpr const char* DIVERGED = "[fail] %s -- divergence above; the capture's commit is %s";
 constexpr const char* NO_PLAYERS = "record has no players";
+constexpr const char* TOO_MANY_PLAYERS = "record has %d players; a table seats at most %d";
+constexpr const char* ROUNDS_NOT_A_LIST = "record's \"rounds\" is not a list";
+constexpr const char* ROUND_NOT_AN_OBJECT = "record's round %lld is not an object";
+constexpr const char* ACTIONS_NOT_A_LIST = "record's round %lld: \"actions\" is not a list";
+constexpr const char* NO_ACTIONS = "record holds no actions";
+constexpr const char* NO_SUCH_ROUND = "[fail] %s -- no round %lld to show: its records hold at most %lld round(s)";
+constexpr const char* NEGATIVE_ROUND = "--round %lld: rounds count from 1 (0 shows every round)";
 constexpr const char* RECORD_LINE = "[record] %s, %d players, seed %s";
 constexpr const char* ROUND_HEADING = "--- round %lld (seed %lld, %lld actions) ---";
 constexpr const char* MOVE_DIVERGED = "round %lld move %lld diverged: %s (%s)";
@@ -41,7 +49,7 @@ constexpr const char* MOVE_LINE = "%4lld. %-14s %-28s [%s]";
 constexpr const char* ROUND_OVER = "round %lld over: winner %s, totals %s (%s)";
 constexpr const char* MATCH_OVER = "match over after round %lld";
 constexpr const char* UNNAMED_SEAT = "seat %d";
-constexpr const char* NO_LOG = "could not read log %s";
+constexpr const char* NO_LOG = "could not read log %s: %s";
 constexpr const char* LOG_LINE = "[log:%lld] %s";
 constexpr const char* LOG_SUMMARY = "[log] %s: %lld suspicious line(s)";
 constexpr const char* REVIEW = "[review] %lld capture(s), %lld failure(s), %lld suspicious log line(s)";
@@ -84,6 +92,14 @@ std::string action_text(const Json& action) {
 		return std::string(PASS_TEXT);
 	}
 	return compact(action);
+}
+
+// The system's reason in the lower case of the tools' lines.
+std::string lower_first(std::string reason) {
+	if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+		reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+	}
+	return reason;
 }
 
 std::string trimmed(std::string_view text) {
@@ -148,7 +164,9 @@ private:
 		std::error_code ec;
 		fs::directory_iterator it(folder, ec);
 		if (ec) {
-			_err << line_of(NO_FOLDER, dir.c_str()) << '\n';
+			const std::string why = ec == std::errc::no_such_file_or_directory ? std::string(object_file_problems::NOT_FOUND)
+			                                                                    : lower_first(ec.message());
+			_err << line_of(NO_FOLDER, dir.c_str(), why.c_str()) << '\n';
 			++_failures;
 			return;
 		}
@@ -170,12 +188,13 @@ private:
 
 	void _check_capture(const std::string& path) {
 		++_examined;
-		const Json capture = Notation::load(resolve_data_path(path));
-		if (capture.empty()) {
-			_err << line_of(COULD_NOT_READ, path.c_str()) << '\n';
+		const ObjectFile file = read_object_file(resolve_data_path(path));
+		if (!file.value) {
+			_err << line_of(COULD_NOT_READ, path.c_str(), file.problem.c_str()) << '\n';
 			++_failures;
 			return;
 		}
+		const Json& capture = *file.value;
 		const Json& meta = member(capture, capture_keys::META);
 		const std::string commit = value_text(member(meta, capture_keys::COMMIT), "");
 		if (!_summary) {
@@ -192,10 +211,23 @@ private:
 			return;
 		}
 		const std::int64_t before = _failures;
+		std::int64_t most_rounds = 0;
 		for (const Json& record : records) {
-			_replay_record(record);
+			most_rounds = std::max(most_rounds, _replay_record(record));
 		}
-		if (_failures == before) {
+		// A round asked for by number that no record holds is a mistake worth failing on, not an
+		// empty detail.
+		const bool replayed = _failures == before;
+		if (_options.round > most_rounds) {
+			_err << line_of(NO_SUCH_ROUND, path.c_str(), static_cast<long long>(_options.round),
+			                static_cast<long long>(most_rounds))
+			     << '\n';
+			++_failures;
+			if (replayed) {
+				return;
+			}
+		}
+		if (replayed) {
 			_out << line_of(PASSED, path.c_str(), static_cast<long long>(records.size()), commit.c_str()) << '\n';
 		} else {
 			_err << line_of(DIVERGED, path.c_str(), commit.c_str()) << '\n';
@@ -205,12 +237,37 @@ private:
 	// Rounds are dealt from their own seeds with knocked-out seats and totals carried, as a table
 	// plays them. A match record's later rounds carry -1 as their seed: they were dealt from the
 	// generator of the round before, so they are dealt that way here too.
-	void _replay_record(const Json& record) {
+	// Returns the number of rounds the record holds (0 when it is refused before its rounds).
+	std::int64_t _replay_record(const Json& record) {
 		const int players = json_int32(member(record, capture_keys::PLAYERS), 0);
 		if (players < MIN_PLAYERS) {
-			_err << NO_PLAYERS << '\n';
-			++_failures;
-			return;
+			return _refuse(NO_PLAYERS);
+		}
+		// More seats than the engine holds would be dealt to fewer and every later seat's action
+		// refused as out of turn: name the real fault instead.
+		if (players > MAX_SEATS) {
+			return _refuse(line_of(TOO_MANY_PLAYERS, players, MAX_SEATS));
+		}
+		const Json& rounds = member(record, capture_keys::ROUNDS);
+		if (!rounds.is_null() && !rounds.is_array()) {
+			return _refuse(ROUNDS_NOT_A_LIST);
+		}
+		std::int64_t actions = 0;
+		std::int64_t index = 0;
+		for (const Json& round : list_or_empty(rounds)) {
+			++index;
+			if (!round.is_object()) {
+				return _refuse(line_of(ROUND_NOT_AN_OBJECT, static_cast<long long>(index)));
+			}
+			const Json& entries = member(round, capture_keys::ACTIONS);
+			if (!entries.is_null() && !entries.is_array()) {
+				return _refuse(line_of(ACTIONS_NOT_A_LIST, static_cast<long long>(index)));
+			}
+			actions += static_cast<std::int64_t>(list_or_empty(entries).size());
+		}
+		// Nothing replayed proves nothing: such a record must not pass.
+		if (actions == 0) {
+			return _refuse(NO_ACTIONS);
 		}
 		const HouseRules rules = HouseRules::from_dict(object_or_empty(member(record, capture_keys::RULES)));
 		const Json& names = list_or_empty(member(record, capture_keys::NAMES));
@@ -255,7 +312,7 @@ private:
 					                result.error.c_str(), compact(action).c_str())
 					     << '\n';
 					++_failures;
-					return;
+					return index;
 				}
 				state = std::move(result.state);
 				if (detail) {
@@ -290,9 +347,16 @@ private:
 				if (detail) {
 					_out << line_of(MATCH_OVER, static_cast<long long>(number)) << '\n';
 				}
-				return;
+				return index;
 			}
 		}
+		return index;
+	}
+
+	std::int64_t _refuse(const std::string& reason) {
+		_err << reason << '\n';
+		++_failures;
+		return 0;
 	}
 
 	// A round dealt from its own seed, with the knocked-out seats and totals of the one before.
@@ -327,7 +391,8 @@ private:
 	void _scan_log(const std::string& log) {
 		const TextRead read = read_text_file(resolve_data_path(log));
 		if (!read.exists) {
-			_err << line_of(NO_LOG, log.c_str()) << '\n';
+			const std::string why = read.unreadable ? lower_first(read.error) : std::string(object_file_problems::NOT_FOUND);
+			_err << line_of(NO_LOG, log.c_str(), why.c_str()) << '\n';
 			++_failures;
 			return;
 		}
@@ -396,6 +461,10 @@ int run_replay_check(const ReplayCheckOptions& options, std::string_view program
 	if (options.paths.empty() && !options.dir && !options.log) {
 		err << line_of(USAGE, std::string(program).c_str()) << '\n';
 		return REPLAY_CHECK_NOTHING_TO_DO;
+	}
+	if (options.round < 0) {
+		err << line_of(NEGATIVE_ROUND, static_cast<long long>(options.round)) << '\n';
+		return REPLAY_CHECK_FAIL;
 	}
 	ReplayCheck check(options, out, err);
 	return check.run();

@@ -8,9 +8,9 @@
 //    "actions": [{"player": 0, "action": {...}, "expect": {...}}, ...], "expect": {...},
 //    "probe": [...], "probe_player": 0, "verbose": false}
 //
-// Any JSON is taken: values of the wrong kind fall back to their defaults. Only what the typed
-// state cannot hold is refused, with a line on the error stream: a hand, top or draw entry that is
-// not a card code, more hands than MAX_SEATS, more cards than MAX_CARDS.
+// A value of the wrong kind is named on the error stream ("scenario: ... is not ...") and its
+// default used. Refused outright, with such a line: a hand, top or draw that is not a card code or
+// a list of them, more hands than MAX_SEATS, more cards than MAX_CARDS.
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -67,7 +67,7 @@ public:
 
 	// Reads and parses a scenario file. A relative path not already inside the per-user or the
 	// shipped data folder is taken inside the shipped data folder. Nothing, with a "scenario: ..."
-	// line on err, when the file is missing, empty or not a JSON object.
+	// line on err that says why (not found, unreadable, empty, invalid JSON, not an object).
 	static std::optional<Json> read(const std::filesystem::path& path, std::ostream& err);
 	static std::optional<Json> read(const std::filesystem::path& path);
 
@@ -78,6 +78,9 @@ public:
 	// a "scenario: ..." line on err).
 	static std::optional<GameState> build(const Json& spec, std::ostream& err);
 	static std::optional<GameState> build(const Json& spec);
+	// Names, on err, every field of the script (the name, steps, expectations and probe) whose
+	// value is of the wrong kind; the probe then plays it with that field's default.
+	static void check_script(const Json& spec, std::ostream& err);
 };
 
 }  // namespace kadi

@@ -5,7 +5,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace kadi {
 
@@ -15,11 +17,16 @@ public:
 	static_assert(N < 65536);
 	static constexpr std::size_t CAPACITY = N;
 
-	FixedVec() = default;
-	FixedVec(const FixedVec& other) : _size(other._size) { std::copy_n(other._data, _size, _data); }
+	FixedVec() { std::memset(_data, 0, BLOCK); }
+	FixedVec(const FixedVec& other) : _size(other._size) {
+		std::memcpy(_data, other._data, BLOCK);
+		if (_size * sizeof(T) > BLOCK) {
+			std::memcpy(_data, other._data, _size * sizeof(T));
+		}
+	}
 	FixedVec& operator=(const FixedVec& other) {
 		_size = other._size;
-		std::copy_n(other._data, _size, _data);
+		copy_live(other);
 		return *this;
 	}
 
@@ -85,6 +92,21 @@ public:
 	}
 
 private:
+	static_assert(std::is_trivially_copyable_v<T>);
+	// A short list is copied as one fixed block, which the compiler turns into a few wide moves
+	// instead of a call. The block's bytes are set from birth (zeroed, or copied), so copying it
+	// whole never reads unset storage.
+	static constexpr std::size_t BLOCK = std::min<std::size_t>(sizeof(T) * N, 128);
+	void copy_live(const FixedVec& other) {
+		if (_size * sizeof(T) <= BLOCK) {
+			if (_size != 0) {
+				std::memcpy(_data, other._data, BLOCK);
+			}
+		} else {
+			std::memcpy(_data, other._data, _size * sizeof(T));
+		}
+	}
+
 	T _data[N];
 	std::uint16_t _size = 0;
 };

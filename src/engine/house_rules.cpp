@@ -79,6 +79,20 @@ int HouseRules::penalty_value(std::string_view code) const {
 	return 0;
 }
 
+bool HouseRules::deal_fits(int seats) const {
+	constexpr std::int64_t START_CARD = 1;
+	return std::int64_t{hand_size} * std::max(seats, 0) + START_CARD <= total_deck_size();
+}
+
+HouseRules HouseRules::with_default_deal() const {
+	const HouseRules defaults;
+	HouseRules out = *this;
+	out.deck_count = defaults.deck_count;
+	out.jokers_per_deck = defaults.jokers_per_deck;
+	out.hand_size = defaults.hand_size;
+	return out;
+}
+
 Json HouseRules::to_dict() const {
 	Json out = Json::object();
 	for (const RuleRow& row : RULES) {

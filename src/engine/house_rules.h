@@ -50,6 +50,12 @@ struct HouseRules {
 	int penalty_value(Card card) const;
 	int penalty_value(std::string_view code) const;
 	int total_deck_size() const { return deck_count * (52 + jokers_per_deck); }
+	// True when a hand of hand_size for each of seats seats, and the start card after them, fit in
+	// the deck. The engine deals short hands from a deck that is too small; readers of rules from
+	// outside use this to refuse such rules instead.
+	bool deal_fits(int seats) const;
+	// These rules with deck_count, jokers_per_deck and hand_size back at their defaults.
+	HouseRules with_default_deal() const;
 
 	// The 27 keys in ascending order.
 	Json to_dict() const;

@@ -660,6 +660,8 @@ std::string refusal_text(Refusal refusal, std::string_view action_type) {
 	case Refusal::NO_JACK: return "no Jack to accept";
 	case Refusal::ALREADY_CALLED: return "already called";
 	case Refusal::NOTHING_TO_CALL: return "nothing left to call on";
+	case Refusal::BAD_DEMAND_SUIT: return "a demanded suit must be one of S, H, D, C";
+	case Refusal::BAD_DEMAND_CARD: return "a demanded card must be a card code";
 	}
 	return "";
 }
@@ -746,7 +748,12 @@ KadiEngine::Result KadiEngine::apply_action(const GameState& previous, int playe
 	const ParsedAction parsed = parse_action(action);
 	Result result{previous, Json::array(), true, {}};
 	EventList events;
-	const Step step = apply(previous, result.state, player, parsed.move(), events);
+	Step step = apply(previous, result.state, player, parsed.move(), events);
+	// A malformed demand is refused, not read as the Ace's own suit; judged after the play's own
+	// gates so a play that fails them still says why.
+	if (step.ok() && parsed.type == MoveType::PLAY && !(parsed.demand_suit_valid && parsed.demand_card_valid)) {
+		step.refusal = parsed.demand_suit_valid ? Refusal::BAD_DEMAND_CARD : Refusal::BAD_DEMAND_SUIT;
+	}
 	if (!step.ok()) {
 		result.state = previous;
 		result.ok = false;
@@ -789,11 +796,21 @@ bool KadiEngine::on_kadi(const GameState& state, int player) {
 		} else {
 			questions_and_answers = false;
 		}
+		if (!one_rank && !all_jokers && !(questions_and_answers && one_answer_rank)) {
+			return false;  // most hands show it within a few cards
+		}
 	}
 	const bool run = one_rank || all_jokers;
 	const bool chain = questions_and_answers && has_question && answer_rank != RANK_NONE && one_answer_rank;
 	if (!run && !chain) {
 		return false;
+	}
+	if (run) {
+		// Every order of a run is equally legal, and some whole-hand order is always listed. Played
+		// on an empty pile with nothing owed, demanded or pending and the call made, any run opens
+		// and follows, so only the multi-play switch and the closer decide.
+		return !is_question(hand[0]) && (hand.size() == 1 || state.rules().allow_multi_play) &&
+		       LegalMoves::may_empty_hand(state.rules(), hand.view());
 	}
 	GameState probe = state;
 	probe.current = player;
@@ -805,10 +822,6 @@ bool KadiEngine::on_kadi(const GameState& state, int player) {
 	probe.demanded_by = -1;
 	probe.declare_pending = -1;
 	probe.kadi_called[static_cast<std::size_t>(player)] = true;
-	if (run) {
-		// Every order of a run is equally legal, and some whole-hand order is always listed.
-		return !is_question(hand[0]) && LegalMoves::can_play_sequence(probe, player, hand.view());
-	}
 	MoveList& moves = probe_moves();
 	LegalMoves::enumerate(probe, player, moves);
 	for (std::size_t i = 0; i < moves.size(); ++i) {

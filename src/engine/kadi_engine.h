@@ -29,6 +29,8 @@ enum class Refusal : std::uint8_t {
 	NO_JACK,            // "no Jack to accept"
 	ALREADY_CALLED,     // "already called"
 	NOTHING_TO_CALL,    // "nothing left to call on"
+	BAD_DEMAND_SUIT,    // "a demanded suit must be one of S, H, D, C"
+	BAD_DEMAND_CARD,    // "a demanded card must be a card code"
 };
 // The refusal's text; for UNKNOWN_ACTION the action's type is appended.
 std::string refusal_text(Refusal refusal, std::string_view action_type = {});

@@ -1,8 +1,9 @@
 #include "engine/legal_moves.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace kadi {
 
@@ -19,35 +20,28 @@ bool matches_top(const GameState& state, Card card) {
 	return rank_of(card) == rank_of(top) || suit_of(card) == suit_of(top);
 }
 
+// A set of card values in four words: clearing one costs next to nothing, where a flag per value
+// would cost a 256-byte fill at every use.
+class CardSet {
+public:
+	bool contains(Card c) const { return (_words[c >> 6] >> (c & 63)) & 1; }
+	// True when c was not in the set yet.
+	bool insert(Card c) {
+		const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+		std::uint64_t& word = _words[c >> 6];
+		const bool fresh = (word & bit) == 0;
+		word |= bit;
+		return fresh;
+	}
+
+private:
+	std::array<std::uint64_t, 4> _words{};
+};
+
 using Counts = std::array<std::uint16_t, CARD_VALUES>;
 
-void count_hand(const CardList& hand, Counts& counts) {
-	counts.fill(0);
-	for (Card c : hand) {
-		++counts[c];
-	}
-}
-
-// The legality test with the hand's card counts already taken; counts is restored before return.
-bool sequence_ok(const GameState& state, int player, std::span<const Card> cards, Counts& counts) {
-	if (cards.empty()) {
-		return false;
-	}
-	std::size_t taken = 0;
-	bool held = true;
-	for (; taken < cards.size(); ++taken) {
-		if (counts[cards[taken]] == 0) {
-			held = false;
-			break;
-		}
-		--counts[cards[taken]];
-	}
-	for (std::size_t i = 0; i < taken; ++i) {
-		++counts[cards[i]];
-	}
-	if (!held) {
-		return false;
-	}
+// Everything a play must pass besides holding its cards.
+bool rules_ok(const GameState& state, int player, std::span<const Card> cards) {
 	const HouseRules& rules = state.rules();
 	if (!LegalMoves::can_open(state, cards[0])) {
 		return false;
@@ -61,20 +55,7 @@ bool sequence_ok(const GameState& state, int player, std::span<const Card> cards
 		}
 	}
 	if (cards.size() == state.hand_of(player).size()) {
-		const Card closer = cards.back();
-		if (is_penalty(closer) || is_jump(closer) || is_reverse(closer)) {
-			if (!rules.cardless_play) {
-				return false;
-			}
-		} else if (is_question(closer)) {
-			return false;
-		} else if (!rules.cardless_play) {
-			for (Card c : cards) {
-				if (!is_answer(c)) {
-					return false;
-				}
-			}
-		} else if (is_ace(closer) && !rules.specials_can_finish) {
+		if (!LegalMoves::may_empty_hand(rules, cards)) {
 			return false;
 		}
 		if (rules.auto_enforce_kadi && !state.kadi_called[static_cast<std::size_t>(player)]) {
@@ -84,72 +65,144 @@ bool sequence_ok(const GameState& state, int player, std::span<const Card> cards
 	return true;
 }
 
+// Whether the counted hand holds every card of the play, copies counted.
+bool held(std::span<const Card> cards, Counts& counts) {
+	std::size_t taken = 0;
+	bool all = true;
+	for (; taken < cards.size(); ++taken) {
+		if (counts[cards[taken]] == 0) {
+			all = false;
+			break;
+		}
+		--counts[cards[taken]];
+	}
+	for (std::size_t i = 0; i < taken; ++i) {
+		++counts[cards[i]];
+	}
+	return all;
+}
+
+// The same without counts, for the short plays a single test meets.
+bool held(std::span<const Card> cards, const CardList& hand) {
+	for (std::size_t i = 0; i < cards.size(); ++i) {
+		std::size_t wanted = 0;
+		for (std::size_t j = 0; j <= i; ++j) {
+			wanted += cards[j] == cards[i] ? 1 : 0;
+		}
+		std::size_t have = 0;
+		for (Card c : hand) {
+			have += c == cards[i] ? 1 : 0;
+		}
+		if (have < wanted) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Plays longer than this are tested against card counts rather than by scanning the hand.
+constexpr std::size_t SHORT_PLAY = 8;
+
 // Hands beyond this many question cards search only the first ones (no deal can hold so many); the
 // bound keeps a chain search key (used set, previous card) in one word.
 constexpr std::size_t MAX_CHAIN_CANDIDATES = 56;
 // A runaway listing (a staged hand of dozens of distinct jokers) stops here.
 constexpr std::size_t MAX_LISTED_MOVES = std::size_t{1} << 20;
 
-// Duplicate test for the moves listed so far: an open-addressing table over move hashes, reused
-// across calls and cleared by bumping a stamp.
+// Same-rank groups are gathered per rank; jokers form a group of their own.
+constexpr int JOKER_GROUP = RANK_NB;
+constexpr int GROUPS = RANK_NB + 1;
+constexpr std::array<std::uint8_t, CARD_VALUES> GROUP_OF = [] {
+	std::array<std::uint8_t, CARD_VALUES> table{};
+	for (int c = 0; c < CARD_VALUES; ++c) {
+		const auto card = static_cast<Card>(c);
+		table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(rank_of(card) == RANK_NONE ? JOKER_GROUP : rank_of(card));
+	}
+	return table;
+}();
+int group_of(Card c) { return GROUP_OF[c]; }
+
+std::uint64_t hash_cards(std::span<const Card> cards) {
+	std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ cards.size();
+	std::size_t i = 0;
+	for (; i + 8 <= cards.size(); i += 8) {
+		std::uint64_t word;
+		std::memcpy(&word, cards.data() + i, 8);
+		h = (h ^ word) * 0xff51afd7ed558ccdULL;
+		h ^= h >> 32;
+	}
+	std::uint64_t tail = 0;
+	for (std::size_t shift = 0; i < cards.size(); ++i, shift += 8) {
+		tail |= std::uint64_t{cards[i]} << shift;
+	}
+	// The murmur finaliser: every bit of the cards reaches the low bits that pick a slot.
+	h ^= tail;
+	h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
+	h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+	return h ^ (h >> 33);
+}
+
+// Duplicate test for the plays of one question opener (every play starts with its opener, so plays
+// of different openers never meet): an open-addressing table over move hashes, reused across calls
+// and cleared by bumping a stamp. Runs need no table: each is listed at its first choice only.
 class SeenMoves {
 public:
+	// Forgets every move.
 	void reset() {
+		if (_slots.empty()) {
+			_slots.resize(256);
+		}
 		if (++_stamp == 0) {
-			std::fill(_stamps.begin(), _stamps.end(), 0u);
+			for (Slot& s : _slots) {
+				s.stamp = 0;
+			}
 			_stamp = 1;
 		}
+		_members.clear();
 		_used = 0;
-		if (_slots.empty()) {
-			_slots.assign(256, 0);
-			_stamps.assign(256, 0);
-		}
 	}
 	// True when the cards were not listed yet (and notes them under index).
 	bool insert(const MoveList& list, std::span<const Card> cards, std::uint32_t index) {
 		if ((_used + 1) * 2 > _slots.size()) {
 			grow(list);
 		}
-		const std::uint64_t h = hash(cards);
-		std::size_t mask = _slots.size() - 1;
+		const std::uint64_t h = hash_cards(cards);
+		const auto tag = static_cast<std::uint32_t>(h >> 32);
+		const std::size_t mask = _slots.size() - 1;
 		for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-			if (_stamps[i] != _stamp) {
-				_stamps[i] = _stamp;
-				_slots[i] = index;
+			Slot& slot = _slots[i];
+			if (slot.stamp != _stamp) {
+				slot = Slot{_stamp, tag, index};
 				++_used;
+				_members.push_back(index);
 				return true;
 			}
-			const Move other = list[_slots[i]];
-			if (other.type == MoveType::PLAY && std::equal(other.cards.begin(), other.cards.end(), cards.begin(), cards.end())) {
-				return false;
+			if (slot.tag == tag) {
+				const Move other = list[slot.index];
+				if (std::equal(other.cards.begin(), other.cards.end(), cards.begin(), cards.end())) {
+					return false;
+				}
 			}
 		}
 	}
 
 private:
-	static std::uint64_t hash(std::span<const Card> cards) {
-		std::uint64_t h = 1469598103934665603ULL ^ cards.size();
-		for (Card c : cards) {
-			h = (h ^ c) * 1099511628211ULL;
-		}
-		return h ^ (h >> 29);
-	}
+	struct Slot {
+		std::uint32_t stamp = 0;
+		std::uint32_t tag = 0;
+		std::uint32_t index = 0;
+	};
+
 	void grow(const MoveList& list) {
-		const std::size_t size = _slots.size() * 2;
-		_slots.assign(size, 0);
-		_stamps.assign(size, 0);
+		_slots.assign(_slots.size() * 2, Slot{});
 		_stamp = 1;
 		_used = 0;
-		const std::size_t mask = size - 1;
-		for (std::size_t index = 0; index < list.size(); ++index) {
-			const Move m = list[index];
-			if (m.type != MoveType::PLAY) {
-				continue;
-			}
-			for (std::size_t i = hash(m.cards) & mask;; i = (i + 1) & mask) {
-				if (_stamps[i] != _stamp) {
-					_stamps[i] = _stamp;
-					_slots[i] = static_cast<std::uint32_t>(index);
+		const std::size_t mask = _slots.size() - 1;
+		for (const std::uint32_t index : _members) {
+			const std::uint64_t h = hash_cards(list[index].cards);
+			for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+				if (_slots[i].stamp != _stamp) {
+					_slots[i] = Slot{_stamp, static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(index)};
 					++_used;
 					break;
 				}
@@ -157,37 +210,163 @@ private:
 		}
 	}
 
-	std::vector<std::uint32_t> _slots;
-	std::vector<std::uint32_t> _stamps;
+	std::vector<Slot> _slots;
+	std::vector<std::uint32_t> _members;
 	std::uint32_t _stamp = 0;
 	std::size_t _used = 0;
 };
 
+// The chain search's memory: best continuation per (used set, previous card), cleared by a stamp.
+class ChainMemo {
+public:
+	struct Best {
+		int length;
+		int next;
+	};
+
+	void clear() {
+		if (_slots.empty()) {
+			_slots.resize(64);
+		}
+		if (++_stamp == 0) {
+			for (Slot& s : _slots) {
+				s.stamp = 0;
+			}
+			_stamp = 1;
+		}
+		_used = 0;
+	}
+	const Best* find(std::uint64_t key) const {
+		const std::size_t mask = _slots.size() - 1;
+		for (std::size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+			const Slot& slot = _slots[i];
+			if (slot.stamp != _stamp) {
+				return nullptr;
+			}
+			if (slot.key == key) {
+				return &slot.best;
+			}
+		}
+	}
+	void put(std::uint64_t key, Best best) {
+		if ((_used + 1) * 2 > _slots.size()) {
+			grow();
+		}
+		place(key, best);
+		++_used;
+	}
+
+private:
+	struct Slot {
+		std::uint64_t key = 0;
+		Best best{};
+		std::uint32_t stamp = 0;
+	};
+
+	static std::uint64_t mix(std::uint64_t key) {
+		key = (key ^ (key >> 31)) * 0x9e3779b97f4a7c15ULL;
+		return key ^ (key >> 29);
+	}
+	void place(std::uint64_t key, Best best) {
+		const std::size_t mask = _slots.size() - 1;
+		for (std::size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+			if (_slots[i].stamp != _stamp) {
+				_slots[i] = Slot{key, best, _stamp};
+				return;
+			}
+		}
+	}
+	void grow() {
+		std::vector<Slot> old;
+		old.swap(_slots);
+		_slots.assign(old.size() * 2, Slot{});
+		const std::uint32_t live = _stamp;
+		_stamp = 1;
+		for (const Slot& s : old) {
+			if (s.stamp == live) {
+				place(s.key, s.best);
+			}
+		}
+	}
+
+	std::vector<Slot> _slots;
+	std::uint32_t _stamp = 0;
+	std::size_t _used = 0;
+};
+
+// One choice of group members for a run: its last pick and the choice it extends.
+struct ChoiceNode {
+	std::uint32_t parent;
+	std::uint16_t pos;
+};
+
+// Buffers kept across calls so a warm enumeration allocates nothing.
+struct Scratch {
+	struct Level {
+		std::vector<ChoiceNode> nodes;
+		std::vector<std::uint16_t> pick;
+		std::vector<Card> run;
+		std::array<std::uint16_t, CARD_VALUES> first_at{};  // first position of each code among the others
+	};
+	Level levels[2];
+	Counts counts{};  // zero between listings
+	std::vector<Card> group;
+	std::vector<Card> candidates;
+	std::vector<Card> closed_chain;
+	std::vector<Card> answer_group;
+	std::vector<Card> with_run;
+	ChainMemo memo;
+	SeenMoves seen;
+	std::array<std::vector<Card>, SUIT_NB + 1> chains;
+};
+
+Scratch& scratch() {
+	static thread_local Scratch buffers;
+	return buffers;
+}
+
 class Enumerator {
 public:
 	Enumerator(const GameState& state, int player, MoveList& out)
-		: _state(state), _player(player), _hand(state.hand_of(player)), _out(out) {
-		count_hand(_hand, _counts);
-		seen().reset();
+		: _state(state), _player(player), _hand(state.hand_of(player)), _out(out),
+		  _multi(state.rules().allow_multi_play) {}
+	~Enumerator() {
+		if (_counted) {
+			for (Card c : _hand) {
+				_scratch.counts[c] = 0;
+			}
+		}
 	}
+	Enumerator(const Enumerator&) = delete;
+	Enumerator& operator=(const Enumerator&) = delete;
 
 	void plays() {
-		std::array<bool, CARD_VALUES> walked{};
+		for (Card c : _hand) {
+			++_group_size[static_cast<std::size_t>(group_of(c))];
+			if (_first_joker == NO_CARD && is_joker(c)) {
+				_first_joker = c;
+			}
+		}
+		CardSet walked;
 		for (std::size_t p = 0; p < _hand.size(); ++p) {
 			const Card opener = _hand[p];
-			if (walked[opener]) {
+			if (!walked.insert(opener) || !LegalMoves::can_open(_state, opener)) {
 				continue;
 			}
-			walked[opener] = true;
-			if (!LegalMoves::can_open(_state, opener)) {
-				continue;
+			same_rank_group(p, _group);
+			// Runs are each listed once by construction; only a question opener's pairs and chains
+			// may meet its runs and one another.
+			_dedupe = is_question(opener);
+			if (_dedupe) {
+				_scratch.seen.reset();
 			}
 			const Card single[1] = {opener};
-			offer(single);
-
-			same_rank_group(p, _group);
-			if (_group.size() >= 2 && (!is_joker(opener) || is_first_joker(opener))) {
-				rank_chains(_group, [this](std::span<const Card> run) { offer(run); });
+			offer(single, true);
+			if (!_multi) {
+				continue;  // every play of two cards or more would be refused
+			}
+			if (_group.size() >= 2 && (!is_joker(opener) || opener == _first_joker)) {
+				rank_chains(_group, [this](std::span<const Card> run) { offer(run, true); });
 			}
 			if (is_question(opener)) {
 				question_plays(p);
@@ -196,42 +375,49 @@ public:
 	}
 
 private:
-	static SeenMoves& seen() {
-		static thread_local SeenMoves table;
-		return table;
-	}
-
-	void offer(std::span<const Card> cards) {
-		if (_out.size() >= MAX_LISTED_MOVES || !sequence_ok(_state, _player, cards, _counts)) {
+	// trusted: built from distinct hand positions along the rules of following (the opener's group,
+	// or a chain the search walked), so the cards are held, the opener opens and each card follows
+	// the last; only a play that empties the hand still needs the whole test.
+	// unique: no other candidate can equal it (a chain closed by a run of answers holds two answers
+	// or more, which no pair, chain or run of the opener does).
+	void offer(std::span<const Card> cards, bool trusted, bool unique = false) {
+		if (_out.size() >= MAX_LISTED_MOVES) {
 			return;
 		}
-		if (seen().insert(_out, cards, static_cast<std::uint32_t>(_out.size()))) {
-			_out.add(MoveType::PLAY, cards);
-		}
-	}
-
-	bool is_first_joker(Card code) const {
-		for (Card c : _hand) {
-			if (is_joker(c)) {
-				return c == code;
+		if (!trusted || cards.size() == _hand.size()) {
+			if (!held(cards, counts()) || !rules_ok(_state, _player, cards)) {
+				return;
 			}
 		}
-		return false;
+		if (_dedupe && !unique && !_scratch.seen.insert(_out, cards, static_cast<std::uint32_t>(_out.size()))) {
+			return;
+		}
+		_out.add(MoveType::PLAY, cards);
+	}
+
+	// The hand's card counts, taken at the first play that needs testing in full.
+	Counts& counts() {
+		if (!_counted) {
+			_counted = true;
+			for (Card c : _hand) {
+				++_scratch.counts[c];
+			}
+		}
+		return _scratch.counts;
 	}
 
 	// The card at position p followed, in hand order, by every other card of its rank (every other
 	// joker for a joker).
 	void same_rank_group(std::size_t p, std::vector<Card>& group) const {
 		group.clear();
-		const Card lead = _hand[p];
-		group.push_back(lead);
+		group.push_back(_hand[p]);
+		const int g = group_of(_hand[p]);
+		if (_group_size[static_cast<std::size_t>(g)] < 2) {
+			return;
+		}
 		for (std::size_t i = 0; i < _hand.size(); ++i) {
-			if (i == p) {
-				continue;
-			}
-			const Card c = _hand[i];
-			if (is_joker(lead) ? is_joker(c) : (!is_joker(c) && rank_of(c) == rank_of(lead))) {
-				group.push_back(c);
+			if (i != p && group_of(_hand[i]) == g) {
+				group.push_back(_hand[i]);
 			}
 		}
 	}
@@ -239,58 +425,112 @@ private:
 	// Runs of a group: the leader, then for k = 1.. the choices of k other members in counting order
 	// (choices equal in codes to an earlier one skipped), each member of the choice in turn as the
 	// closer (a closer code once per choice), the rest of the choice in hand order between.
-	// Choices are walked as leftmost embeddings: at each depth a code is taken at its first position
-	// after the previous pick only, which yields exactly the first occurrence of every distinct code
-	// sequence, in the same order, without visiting the duplicates.
+	// Choices are walked as leftmost embeddings: a code is taken at its first position after the
+	// previous pick only, which yields exactly the first occurrence of every distinct code sequence,
+	// in counting order, without visiting the duplicates. The choices form a tree (a choice's
+	// children extend it by one member), built one depth at a time: a depth's nodes come in counting
+	// order when each node's children follow their parents' order, so no depth is searched twice.
 	template <typename Emit>
 	void rank_chains(const std::vector<Card>& group, Emit&& emit) {
 		const std::size_t others = group.size() - 1;
 		// Runs of the answer group are built while a run of the opener's group may be on the stack,
 		// so each nesting level keeps its own buffers.
 		Scratch::Level& level = _scratch.levels[_depth++];
-		for (std::size_t k = 1; k <= others; ++k) {
-			level.pick.clear();
-			choose(group, k, 1, level.pick, level.run, emit);
+		std::vector<ChoiceNode>& nodes = level.nodes;
+		nodes.clear();
+		level.run.resize(group.size());
+		level.pick.resize(group.size());
+		CardSet met;
+		for (std::size_t i = 1; i < group.size(); ++i) {
+			if (met.insert(group[i])) {
+				level.first_at[group[i]] = static_cast<std::uint16_t>(i);
+			}
+		}
+		add_children(group, nodes, NO_PARENT, 0);
+		std::size_t layer_begin = 0;
+		std::size_t layer_end = nodes.size();
+		for (std::size_t k = 1; k <= others && layer_begin < layer_end; ++k) {
+			for (std::size_t n = layer_begin; n < layer_end; ++n) {
+				std::uint32_t at = static_cast<std::uint32_t>(n);
+				for (std::size_t d = k; d > 0; --d) {
+					level.pick[d - 1] = nodes[at].pos;
+					at = nodes[at].parent;
+				}
+				emit_choice(group, k, level, emit);
+				if (_out.size() >= MAX_LISTED_MOVES) {
+					--_depth;
+					return;
+				}
+			}
+			if (k < others) {
+				for (std::size_t n = layer_begin; n < layer_end; ++n) {
+					add_children(group, nodes, static_cast<std::uint32_t>(n), nodes[n].pos);
+				}
+			}
+			layer_begin = layer_end;
+			layer_end = nodes.size();
 		}
 		--_depth;
 	}
 
-	template <typename Emit>
-	void choose(const std::vector<Card>& group, std::size_t k, std::size_t from, std::vector<std::size_t>& pick,
-	            std::vector<Card>& run, Emit& emit) {
-		if (pick.size() == k) {
-			std::array<bool, CARD_VALUES> closed{};
-			for (std::size_t j = 0; j < k; ++j) {
-				const Card closer = group[pick[j]];
-				if (closed[closer]) {
-					continue;
-				}
-				closed[closer] = true;
-				run.clear();
-				run.push_back(group[0]);
-				for (std::size_t i = 0; i < k; ++i) {
-					if (i != j) {
-						run.push_back(group[pick[i]]);
-					}
-				}
-				run.push_back(closer);
-				emit(std::span<const Card>(run));
-				if (_out.size() >= MAX_LISTED_MOVES) {
-					return;
-				}
+	static constexpr std::uint32_t NO_PARENT = 0xffffffffu;
+
+	// The choices one member longer than the node's: each code once, at its first position after
+	// the node's last pick.
+	static void add_children(const std::vector<Card>& group, std::vector<ChoiceNode>& nodes, std::uint32_t parent,
+	                         std::uint16_t last) {
+		CardSet tried;
+		for (std::size_t i = last + 1u; i < group.size(); ++i) {
+			if (tried.insert(group[i])) {
+				nodes.push_back(ChoiceNode{parent, static_cast<std::uint16_t>(i)});
 			}
-			return;
 		}
-		const std::size_t need = k - pick.size();
-		std::array<bool, CARD_VALUES> tried{};
-		for (std::size_t i = from; i + need <= group.size(); ++i) {
-			if (tried[group[i]]) {
+	}
+
+	// Whether some member of code c lies strictly between group positions from and to.
+	static bool between(const std::vector<Card>& group, Card c, std::size_t from, std::size_t to) {
+		for (std::size_t i = from + 1; i < to; ++i) {
+			if (group[i] == c) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// The runs of one choice of k members: each member in turn as the closer, a closer code once.
+	// A run (the leader, the middle m, the closer z) comes from every choice that is m with z put
+	// in before m's first z; it is listed at the first of those in counting order only. An earlier
+	// one exists exactly when z could have been taken sooner (the group has a z before this one) or
+	// when the member after z could have come first (its code lies between the picks before and at
+	// z, and it is no z).
+	template <typename Emit>
+	void emit_choice(const std::vector<Card>& group, std::size_t k, Scratch::Level& level, Emit& emit) {
+		CardSet closed;
+		std::vector<Card>& run = level.run;
+		const std::vector<std::uint16_t>& pick = level.pick;
+		run[0] = group[0];
+		for (std::size_t j = 0; j < k; ++j) {
+			const Card closer = group[pick[j]];
+			if (!closed.insert(closer)) {
 				continue;
 			}
-			tried[group[i]] = true;
-			pick.push_back(i);
-			choose(group, k, i + 1, pick, run, emit);
-			pick.pop_back();
+			if (level.first_at[closer] < pick[j]) {
+				continue;
+			}
+			if (j + 1 < k) {
+				const Card after = group[pick[j + 1]];
+				if (after != closer && between(group, after, j == 0 ? 0 : pick[j - 1], pick[j])) {
+					continue;
+				}
+			}
+			std::size_t n = 1;
+			for (std::size_t i = 0; i < k; ++i) {
+				if (i != j) {
+					run[n++] = group[level.pick[i]];
+				}
+			}
+			run[n++] = closer;
+			emit(std::span<const Card>(run.data(), n));
 			if (_out.size() >= MAX_LISTED_MOVES) {
 				return;
 			}
@@ -301,42 +541,38 @@ private:
 	void question_plays(std::size_t p) {
 		const Card opener = _hand[p];
 		// Candidates: the hand's question cards but the opener's own card, in hand order.
-		std::vector<Card>& _candidates = _scratch.candidates;
-		_candidates.clear();
-		for (std::size_t i = 0; i < _hand.size() && _candidates.size() < MAX_CHAIN_CANDIDATES; ++i) {
+		std::vector<Card>& candidates = _scratch.candidates;
+		candidates.clear();
+		for (std::size_t i = 0; i < _hand.size() && candidates.size() < MAX_CHAIN_CANDIDATES; ++i) {
 			if (i != p && is_question(_hand[i])) {
-				_candidates.push_back(_hand[i]);
+				candidates.push_back(_hand[i]);
 			}
 		}
-		for (auto& cached : _chain_cached) {
-			cached = false;
-		}
+		_chain_cached.fill(false);
 
 		// 1. The opener paired with each question code of the hand.
-		std::array<bool, CARD_VALUES> done{};
+		CardSet done;
 		for (Card c : _hand) {
-			if (is_question(c) && !done[c]) {
-				done[c] = true;
+			if (is_question(c) && done.insert(c)) {
 				const Card pair[2] = {opener, c};
-				offer(pair);
+				offer(pair, false);
 			}
 		}
 		// 2. The longest unanswered chain, from three cards.
 		const std::vector<Card>& open_chain = chain(opener, SUIT_NB);
 		if (open_chain.size() >= 3) {
-			offer(open_chain);
+			offer(open_chain, true);
 		}
 		// 3. Per answer code: the pair, the longest chain to it, and that chain closed by runs.
-		done.fill(false);
+		CardSet answered;
 		std::vector<Card>& closed_chain = _scratch.closed_chain;
 		for (std::size_t a = 0; a < _hand.size(); ++a) {
 			const Card answer = _hand[a];
-			if (!is_answer(answer) || done[answer]) {
+			if (!is_answer(answer) || !answered.insert(answer)) {
 				continue;
 			}
-			done[answer] = true;
 			const Card pair[2] = {opener, answer};
-			offer(pair);
+			offer(pair, false);
 			const std::vector<Card>& path = chain(opener, suit_of(answer));
 			if (path.empty()) {
 				continue;  // no chain reaches this answer
@@ -344,7 +580,7 @@ private:
 			closed_chain.assign(path.begin(), path.end());
 			closed_chain.push_back(answer);
 			if (closed_chain.size() >= 3) {
-				offer(closed_chain);
+				offer(closed_chain, true);
 			}
 			std::vector<Card>& answer_group = _scratch.answer_group;
 			same_rank_group(a, answer_group);
@@ -354,7 +590,7 @@ private:
 				rank_chains(answer_group, [&](std::span<const Card> run) {
 					with_run.assign(closed_chain.begin(), closed_chain.begin() + static_cast<std::ptrdiff_t>(stem));
 					with_run.insert(with_run.end(), run.begin(), run.end());
-					offer(with_run);
+					offer(with_run, true, true);
 				});
 			}
 		}
@@ -366,16 +602,15 @@ private:
 	// Ties go to the path whose positions come earliest in the hand.
 	const std::vector<Card>& chain(Card opener, Suit answer_suit) {
 		const std::size_t slot = answer_suit;
+		std::vector<Card>& path = _scratch.chains[slot];
 		if (_chain_cached[slot]) {
-			return _scratch.chains[slot];
+			return path;
 		}
 		_chain_cached[slot] = true;
-		auto& _memo = _scratch.memo;
-		_memo.clear();
+		_scratch.memo.clear();
 		_answer_suit = answer_suit;
 		const int best = suffix(0, -1, opener);
-		const std::vector<Card>& _candidates = _scratch.candidates;
-		std::vector<Card>& path = _scratch.chains[slot];
+		const std::vector<Card>& candidates = _scratch.candidates;
 		path.clear();
 		if (best < 0) {
 			return path;
@@ -384,21 +619,16 @@ private:
 		std::uint64_t used = 0;
 		int prev = -1;
 		while (true) {
-			const auto it = _memo.find(key(used, prev));
-			if (it == _memo.end() || it->second.next < 0) {
+			const ChainMemo::Best* step = _scratch.memo.find(key(used, prev));
+			if (step == nullptr || step->next < 0) {
 				break;
 			}
-			prev = it->second.next;
+			prev = step->next;
 			used |= std::uint64_t{1} << prev;
-			path.push_back(_candidates[static_cast<std::size_t>(prev)]);
+			path.push_back(candidates[static_cast<std::size_t>(prev)]);
 		}
 		return path;
 	}
-
-	struct Best {
-		int length;
-		int next;
-	};
 
 	static std::uint64_t key(std::uint64_t used, int prev) {
 		// used fills bits 0..55, prev + 1 (0 for the opener) the bits above.
@@ -407,68 +637,64 @@ private:
 
 	// Length of the best continuation after `prev_card` with `used` taken, or -1 when none is valid.
 	int suffix(std::uint64_t used, int prev, Card prev_card) {
-		auto& _memo = _scratch.memo;
-		const std::vector<Card>& _candidates = _scratch.candidates;
+		const std::vector<Card>& candidates = _scratch.candidates;
 		const std::uint64_t k = key(used, prev);
-		if (const auto it = _memo.find(k); it != _memo.end()) {
-			return it->second.length;
+		if (const ChainMemo::Best* known = _scratch.memo.find(k)) {
+			return known->length;
 		}
-		Best best{-1, -1};
+		ChainMemo::Best best{-1, -1};
 		if (_answer_suit == SUIT_NB || suit_of(prev_card) == _answer_suit) {
 			best.length = 0;
 		}
-		std::array<bool, CARD_VALUES> tried{};
-		for (std::size_t i = 0; i < _candidates.size(); ++i) {
-			const Card c = _candidates[i];
-			if ((used >> i) & 1 || tried[c]) {
+		CardSet tried;
+		for (std::size_t i = 0; i < candidates.size(); ++i) {
+			const Card c = candidates[i];
+			if ((used >> i) & 1 || !tried.insert(c)) {
 				continue;
 			}
-			tried[c] = true;
 			if (!LegalMoves::can_follow(prev_card, c)) {
 				continue;
 			}
 			const int rest = suffix(used | (std::uint64_t{1} << i), static_cast<int>(i), c);
 			if (rest >= 0 && rest + 1 > best.length) {
-				best = Best{rest + 1, static_cast<int>(i)};
+				best = ChainMemo::Best{rest + 1, static_cast<int>(i)};
 			}
 		}
-		_memo.emplace(k, best);
+		_scratch.memo.put(k, best);
 		return best.length;
-	}
-
-	// Buffers kept across calls so a warm enumeration allocates nothing.
-	struct Scratch {
-		struct Level {
-			std::vector<std::size_t> pick;
-			std::vector<Card> run;
-		};
-		Level levels[2];
-		std::vector<Card> group;
-		std::vector<Card> candidates;
-		std::vector<Card> closed_chain;
-		std::vector<Card> answer_group;
-		std::vector<Card> with_run;
-		std::unordered_map<std::uint64_t, Best> memo;
-		std::array<std::vector<Card>, SUIT_NB + 1> chains;
-	};
-	static Scratch& scratch() {
-		static thread_local Scratch buffers;
-		return buffers;
 	}
 
 	const GameState& _state;
 	int _player;
 	const CardList& _hand;
 	MoveList& _out;
+	const bool _multi;
 	Scratch& _scratch = scratch();
 	std::vector<Card>& _group = _scratch.group;
+	std::array<std::uint16_t, GROUPS> _group_size{};
+	Card _first_joker = NO_CARD;
+	bool _counted = false;
+	bool _dedupe = false;
 	int _depth = 0;
-	Counts _counts{};
 	Suit _answer_suit = SUIT_NB;
 	std::array<bool, SUIT_NB + 1> _chain_cached{};
 };
 
 }  // namespace
+
+bool LegalMoves::may_empty_hand(const HouseRules& rules, std::span<const Card> cards) {
+	const Card closer = cards.back();
+	if (is_penalty(closer) || is_jump(closer) || is_reverse(closer)) {
+		return rules.cardless_play;
+	}
+	if (is_question(closer)) {
+		return false;
+	}
+	if (!rules.cardless_play) {
+		return std::all_of(cards.begin(), cards.end(), [](Card c) { return is_answer(c); });
+	}
+	return !is_ace(closer) || rules.specials_can_finish;
+}
 
 bool LegalMoves::can_follow(Card prev, Card next) {
 	if (is_joker(prev) || is_joker(next)) {
@@ -504,9 +730,28 @@ bool LegalMoves::can_play_sequence(const GameState& state, int player, std::span
 	if (player < 0 || player >= state.player_count()) {
 		return false;
 	}
-	Counts counts;
-	count_hand(state.hand_of(player), counts);
-	return sequence_ok(state, player, cards, counts);
+	if (cards.empty()) {
+		return false;
+	}
+	const CardList& hand = state.hand_of(player);
+	if (cards.size() <= SHORT_PLAY) {
+		if (!held(cards, hand)) {
+			return false;
+		}
+	} else {
+		Counts& counts = scratch().counts;
+		for (Card c : hand) {
+			++counts[c];
+		}
+		const bool all = held(cards, counts);
+		for (Card c : hand) {
+			counts[c] = 0;
+		}
+		if (!all) {
+			return false;
+		}
+	}
+	return rules_ok(state, player, cards);
 }
 
 void LegalMoves::enumerate(const GameState& state, int player, MoveList& out) {

@@ -30,6 +30,9 @@ public:
 	static Json enumerate(const GameState& state, int player);
 
 	static bool can_follow(Card prev, Card next);
+	// Whether a play of these cards (not empty) may be the one that empties a hand, as its closer
+	// decides; the Kadi call that strict tables also ask for is not looked at.
+	static bool may_empty_hand(const HouseRules& rules, std::span<const Card> cards);
 };
 
 }  // namespace kadi

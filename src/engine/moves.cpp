@@ -70,13 +70,18 @@ ParsedAction parse_action(const Json& action) {
 	} else if (!cards.is_null()) {
 		out.cards_valid = false;
 	}
+	// A null demand is no demand; any other value must be a suit letter or a card code.
 	const Json& suit = member(action, action_keys::DEMAND_SUIT);
-	if (suit.is_string()) {
-		out.demand_suit = parse_suit(suit.get_ref<const std::string&>()).value_or(SUIT_NONE);
+	if (!suit.is_null()) {
+		const auto parsed = suit.is_string() ? parse_suit(suit.get_ref<const std::string&>()) : std::nullopt;
+		out.demand_suit = parsed.value_or(SUIT_NONE);
+		out.demand_suit_valid = parsed.has_value();
 	}
 	const Json& card = member(action, action_keys::DEMAND_CARD);
-	if (card.is_string()) {
-		out.demand_card = parse_card(card.get_ref<const std::string&>()).value_or(NO_CARD);
+	if (!card.is_null()) {
+		const auto parsed = card.is_string() ? parse_card(card.get_ref<const std::string&>()) : std::nullopt;
+		out.demand_card = parsed.value_or(NO_CARD);
+		out.demand_card_valid = parsed.has_value();
 	}
 	return out;
 }

@@ -67,12 +67,16 @@ struct ParsedAction {
 	bool cards_valid = true;  // false when "cards" held something that is not a card code
 	Suit demand_suit = SUIT_NONE;
 	Card demand_card = NO_CARD;
+	// False when "demand_suit" is given but is no suit letter, or "demand_card" is given but is no
+	// card code: the engine refuses such a play rather than guess what was meant.
+	bool demand_suit_valid = true;
+	bool demand_card_valid = true;
 
 	Move move() const { return Move{type, cards, demand_suit, demand_card}; }
 };
 // Takes any JSON value: a non-object, a missing or odd "type" and unreadable cards all parse into
-// something the engine then refuses. A demand that is not a suit letter or a card code counts as
-// absent.
+// something the engine then refuses. A demand that is not a suit letter or a card code (of any
+// JSON type) is kept as absent in the move and marked as not valid.
 ParsedAction parse_action(const Json& action);
 
 Json move_to_json(const Move& move);

@@ -7,6 +7,12 @@ namespace kadi {
 // The tag of this subsystem's diagnostic lines.
 inline constexpr std::string_view META_LOG_TAG = "meta";
 inline constexpr std::string_view COULD_NOT_WRITE = "could not write ";
+// "house rules: hands of N cards for S seats and the start card do not fit a deck of D; using
+// the default deck and hand size"
+inline constexpr std::string_view RULES_DO_NOT_DEAL_HANDS = "house rules: hands of ";
+inline constexpr std::string_view RULES_DO_NOT_DEAL_SEATS = " cards for ";
+inline constexpr std::string_view RULES_DO_NOT_DEAL_DECK = " seats and the start card do not fit a deck of ";
+inline constexpr std::string_view RULES_DO_NOT_DEAL_FALLBACK = "; using the default deck and hand size";
 
 namespace settings_keys {
 inline constexpr std::string_view FILE_STEM = "settings";

@@ -120,7 +120,7 @@ void Records::load_from_disk() {
 	g_records.clear();
 	g_loaded = true;
 	const fs::path file = path();
-	const JsonRead read = read_json_file(file);
+	const JsonRead read = read_user_json_file(file, META_LOG_TAG);
 	if (read.status == JsonFileStatus::OK && read.value.is_object()) {
 		for (auto it = read.value.begin(); it != read.value.end(); ++it) {
 			if (it->is_object()) {
@@ -139,7 +139,7 @@ bool Records::save() {
 		out[name] = record.to_dict();
 	}
 	const fs::path file = path();
-	if (!write_json_file(file, out)) {
+	if (!write_user_json_file(file, out)) {
 		log_line(META_LOG_TAG, std::string(COULD_NOT_WRITE) + file.string());
 		return false;
 	}

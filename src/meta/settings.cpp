@@ -152,7 +152,7 @@ void SettingsStore::merge(Json& base, const Json& patch) {
 void SettingsStore::load_from_disk() {
 	Json live = _defaults();
 	const fs::path file = path();
-	JsonRead read = read_json_file(file);
+	JsonRead read = read_user_json_file(file, META_LOG_TAG);
 	if (read.status == JsonFileStatus::OK && read.value.is_object()) {
 		merge(live, read.value);
 		migrate(live, read.value);
@@ -165,7 +165,7 @@ void SettingsStore::load_from_disk() {
 
 bool SettingsStore::save() {
 	const fs::path file = path();
-	if (!write_json_file(file, data())) {
+	if (!write_user_json_file(file, data())) {
 		log_line(META_LOG_TAG, std::string(COULD_NOT_WRITE) + file.string());
 		return false;
 	}
@@ -177,8 +177,18 @@ bool SettingsStore::apply(const Json& patch) {
 	return save();
 }
 
-HouseRules SettingsStore::rules() {
-	return HouseRules::from_dict(member(data(), RULES));
+HouseRules SettingsStore::rules(int seats) {
+	const HouseRules rules = HouseRules::from_dict(member(data(), RULES));
+	if (rules.deal_fits(seats)) {
+		return rules;
+	}
+	// A deck too small for the hands would deal a round that makes no sense (one seat left holding
+	// everything): say so and deal the default way.
+	log_line(META_LOG_TAG, std::string(RULES_DO_NOT_DEAL_HANDS) + std::to_string(rules.hand_size) +
+	                           std::string(RULES_DO_NOT_DEAL_SEATS) + std::to_string(seats) +
+	                           std::string(RULES_DO_NOT_DEAL_DECK) + std::to_string(rules.total_deck_size()) +
+	                           std::string(RULES_DO_NOT_DEAL_FALLBACK));
+	return rules.with_default_deal();
 }
 
 int SettingsStore::players() {

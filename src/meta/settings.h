@@ -46,7 +46,10 @@ public:
 	// an object is ignored, any other member replaces the base's.
 	static void merge(Json& base, const Json& patch);
 
-	static HouseRules rules();
+	// The stored house rules for a table of seats. Rules whose hands and start card do not fit the
+	// deck for that many seats are refused with a "[meta]" line: the deck and hand size go back to
+	// their defaults.
+	static HouseRules rules(int seats = MAX_PLAYERS);
 	static int players();
 	static std::string terms();
 	static bool reveal_bot_hands();

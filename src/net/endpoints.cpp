@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/user_files.h"
 
 namespace kadi {
 
@@ -41,7 +42,8 @@ Json& section(Json& config, std::string_view name) {
 // A layer file that does not hold an object counts as empty. Only its path is logged, never its
 // text, which holds the key.
 Json read_layer(const fs::path& file) {
-	const JsonRead read = read_json_file(file);
+	// Through the per-user reader, so a file that is there but cannot be read is said, not skipped.
+	const JsonRead read = read_user_json_file(file, LOG_TAG);
 	if (read.status == JsonFileStatus::OK && read.value.is_object()) {
 		return read.value;
 	}
@@ -60,6 +62,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 Json Endpoints::defaults() {
 	Json nakama = Json::object();
 	nakama[key(HOST)] = DEFAULT_NAKAMA_HOST;
+	nakama[key(MAX_MESSAGE_BYTES)] = DEFAULT_MAX_MESSAGE_BYTES;
 	nakama[key(PORT)] = DEFAULT_NAKAMA_PORT;
 	nakama[key(PUBLIC_ROOM)] = DEFAULT_PUBLIC_ROOM;
 	nakama[key(SERVER_KEY)] = DEFAULT_SERVER_KEY;
@@ -187,6 +190,12 @@ std::string Endpoints::server_key() {
 
 int Endpoints::nakama_timeout() {
 	return json_int32(nakama_value(TIMEOUT_SECONDS), DEFAULT_TIMEOUT_SECONDS);
+}
+
+int Endpoints::nakama_max_message_bytes() {
+	const int bytes = json_int32(nakama_value(MAX_MESSAGE_BYTES), DEFAULT_MAX_MESSAGE_BYTES);
+	// Nothing fits in no room at all; a limit that says so is a mistake, not a wish.
+	return bytes > 0 ? bytes : DEFAULT_MAX_MESSAGE_BYTES;
 }
 
 std::string Endpoints::public_room() {

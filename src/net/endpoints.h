@@ -27,6 +27,7 @@ inline constexpr std::string_view PORT = "port";
 inline constexpr std::string_view SSL = "ssl";
 inline constexpr std::string_view SERVER_KEY = "server_key";
 inline constexpr std::string_view TIMEOUT_SECONDS = "timeout_seconds";
+inline constexpr std::string_view MAX_MESSAGE_BYTES = "max_message_bytes";
 inline constexpr std::string_view PUBLIC_ROOM = "public_room";
 inline constexpr std::string_view DISCOVERY_PORT = "discovery_port";
 
@@ -49,6 +50,9 @@ inline constexpr bool DEFAULT_NAKAMA_SSL = false;
 // No key is built into the program: the server key is a setting, shipped in net/endpoints.json.
 inline constexpr std::string_view DEFAULT_SERVER_KEY = "";
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 10;
+// The most bytes one realtime message may hold: the server's socket.max_message_size_bytes, whose
+// default is 4096. A larger message makes the server close the socket.
+inline constexpr int DEFAULT_MAX_MESSAGE_BYTES = 4096;
 inline constexpr std::string_view DEFAULT_PUBLIC_ROOM = "kadi-public";
 inline constexpr int DEFAULT_LAN_PORT = 45998;
 inline constexpr int DEFAULT_DISCOVERY_PORT = 45999;
@@ -66,6 +70,8 @@ public:
 	static bool nakama_ssl();
 	static std::string server_key();
 	static int nakama_timeout();
+	// The "max_message_bytes" key; the default when it is missing or not above zero.
+	static int nakama_max_message_bytes();
 	static std::string public_room();
 	static int lan_port();
 	static int discovery_port();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <QHostAddress>
@@ -43,9 +44,45 @@ void limit_sizes(ENetHost* host) {
 	host->maximumWaitingData = MAX_WAITING_BYTES;
 }
 
-ENetPacket* make_packet(const Json& msg) {
-	const std::string text = NetProtocol::encode(msg);
-	return enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
+std::string fill_number(std::string_view pattern, std::int64_t number) {
+	std::string line(pattern);
+	line.replace(line.find("%d"), 2, std::to_string(number));
+	return line;
+}
+
+// A message's wire text, or nothing when a receiver would refuse it: such a packet is never
+// acknowledged, and every later message on the channel would wait behind it for good.
+std::optional<std::string> wire_text(const Json& msg) {
+	std::string text = NetProtocol::encode(msg);
+	if (text.size() > NetProtocol::MAX_MESSAGE_BYTES) {
+		log_line(ENetTransport::LOG_TAG, fill_number(ENetTransport::TOO_LARGE, static_cast<std::int64_t>(text.size())));
+		return std::nullopt;
+	}
+	return text;
+}
+
+// Rides on each queued packet: which guest it is for, so it counts itself out when ENet frees it.
+struct Tally {
+	std::shared_ptr<void> ledger_owner;
+	std::map<int, std::size_t>* queued;
+	int peer;
+	std::size_t bytes;
+};
+
+void ENET_CALLBACK count_out(ENetPacket* packet) {
+	auto* tally = static_cast<Tally*>(packet->userData);
+	if (tally == nullptr) {
+		return;
+	}
+	const auto it = tally->queued->find(tally->peer);
+	if (it != tally->queued->end()) {
+		it->second -= std::min(it->second, tally->bytes);
+		if (it->second == 0) {
+			tally->queued->erase(it);
+		}
+	}
+	packet->userData = nullptr;
+	delete tally;
 }
 
 // Address texts left out of the local list: loopback, link-local, and any IPv6 form.
@@ -134,20 +171,47 @@ NetResult ENetTransport::join(const std::string& address, int port) {
 	return NetResult::success();
 }
 
+bool ENetTransport::_queue(int number, ENetPeer* peer, const std::string& text) {
+	if (_is_host) {
+		if (_overflowing.count(number) > 0) {
+			return false;
+		}
+		if (queued_bytes(number) + text.size() > MAX_QUEUED_BYTES) {
+			// Dropped on the next poll: disconnecting here would notify the owner from inside its send.
+			_overflowing.insert(number);
+			return false;
+		}
+	}
+	ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
+	if (packet == nullptr) {
+		return false;
+	}
+	packet->userData = new Tally{_ledger, &_ledger->queued, number, text.size()};
+	packet->freeCallback = count_out;
+	_ledger->queued[number] += text.size();
+	if (enet_peer_send(peer, CHANNEL, packet) < 0) {
+		enet_packet_destroy(packet);
+		return false;
+	}
+	_bytes_sent += text.size();
+	return true;
+}
+
 void ENetTransport::send(int peer_id, const Json& msg) {
 	ENetPeer* peer = nullptr;
+	int number = HOST_PEER;
 	if (_is_host) {
 		const auto it = _peers.find(peer_id);
 		peer = it == _peers.end() ? nullptr : it->second;
+		number = peer_id;
 	} else {
 		peer = _server_peer;
 	}
 	if (peer == nullptr || _host == nullptr) {
 		return;
 	}
-	ENetPacket* packet = make_packet(msg);
-	if (packet != nullptr && enet_peer_send(peer, CHANNEL, packet) < 0) {
-		enet_packet_destroy(packet);
+	if (const auto text = wire_text(msg)) {
+		_queue(number, peer, *text);
 	}
 }
 
@@ -159,17 +223,49 @@ void ENetTransport::broadcast(const Json& msg) {
 	if (_host == nullptr || _peers.empty()) {
 		return;
 	}
-	ENetPacket* packet = make_packet(msg);
-	if (packet == nullptr) {
+	// The text is written once; each guest gets its own packet of it, so each guest's queue is
+	// counted on its own.
+	const auto text = wire_text(msg);
+	if (!text) {
 		return;
 	}
 	for (const auto& [number, peer] : _peers) {
-		enet_peer_send(peer, CHANNEL, packet);
+		_queue(number, peer, *text);
 	}
-	// ENet frees a packet once every peer it was queued for is done with it; one that no peer took
-	// is ours to free.
-	if (packet->referenceCount == 0) {
-		enet_packet_destroy(packet);
+}
+
+std::size_t ENetTransport::queued_bytes(int peer_id) const {
+	const auto it = _ledger->queued.find(peer_id);
+	return it == _ledger->queued.end() ? 0 : it->second;
+}
+
+std::size_t ENetTransport::queued_bytes() const {
+	std::size_t total = 0;
+	for (const auto& [number, bytes] : _ledger->queued) {
+		total += bytes;
+	}
+	return total;
+}
+
+void ENetTransport::_drop_overflowing() {
+	QPointer<ENetTransport> self(this);
+	const std::set<int> overflowing = std::move(_overflowing);
+	_overflowing.clear();
+	for (const int number : overflowing) {
+		if (!self || _host == nullptr) {
+			return;
+		}
+		const auto it = _peers.find(number);
+		if (it == _peers.end()) {
+			continue;
+		}
+		log_line(LOG_TAG, fill_number(NOT_KEEPING_UP, number));
+		// Drops everything still queued for it at once, unlike a farewell that waits for the queue.
+		enet_peer_disconnect(it->second, 0);
+		enet_peer_timeout(it->second, 0, FAREWELL_TIMEOUT_MS, FAREWELL_TIMEOUT_MS);
+		_peers.erase(it);
+		_unreadable.erase(number);
+		emit peer_left(number, Reason::ERROR);
 	}
 }
 
@@ -182,7 +278,11 @@ void ENetTransport::disconnect_peer(int peer_id) {
 		return;
 	}
 	enet_peer_disconnect_later(it->second, 0);
+	// A guest that never answers the farewell must not keep its slot for ENet's full time-out.
+	enet_peer_timeout(it->second, 0, FAREWELL_TIMEOUT_MS, FAREWELL_TIMEOUT_MS);
 	_peers.erase(it);
+	_overflowing.erase(peer_id);
+	_unreadable.erase(peer_id);
 	emit peer_left(peer_id, Reason::CLEAN);
 }
 
@@ -201,6 +301,8 @@ void ENetTransport::_shutdown() {
 	_host = nullptr;
 	_peers.clear();
 	_server_peer = nullptr;
+	_overflowing.clear();
+	_unreadable.clear();
 }
 
 void ENetTransport::close() {
@@ -225,6 +327,7 @@ void ENetTransport::poll(double delta) {
 			return;
 		}
 	}
+	_drop_overflowing();
 	ENetEvent event{};
 	while (self && _host != nullptr && enet_host_service(_host, &event, 0) > 0) {
 		switch (event.type) {
@@ -267,6 +370,8 @@ void ENetTransport::_handle_disconnect(ENetPeer* peer) {
 			return;
 		}
 		_peers.erase(number);
+		_overflowing.erase(number);
+		_unreadable.erase(number);
 		emit peer_left(number, Reason::CLEAN);
 		return;
 	}
@@ -295,9 +400,12 @@ void ENetTransport::_handle_receive(ENetPeer* peer, std::string text) {
 	}
 	auto msg = NetProtocol::decode(text);
 	if (!msg) {
-		std::string line(UNREADABLE_PACKET);
-		line.replace(line.find("%d"), 2, std::to_string(sender));
-		log_line(LOG_TAG, line);
+		log_line(LOG_TAG, fill_number(UNREADABLE_PACKET, sender));
+		// Nothing honest sends these; one that keeps at it is only costing the host.
+		if (_is_host && ++_unreadable[sender] >= MAX_UNREADABLE) {
+			log_line(LOG_TAG, fill_number(TOO_MANY_UNREADABLE, sender));
+			disconnect_peer(sender);
+		}
 		return;
 	}
 	emit message(sender, *msg);

@@ -6,12 +6,17 @@
 //
 // ENet is serviced only inside poll, with a zero time-out, so nothing here ever blocks and every
 // notification comes from the owner's poll on the main loop.
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/endpoints.h"
+#include "net/net_protocol.h"
 #include "net/net_transport.h"
 
 struct _ENetHost;
@@ -33,6 +38,17 @@ public:
 	static constexpr std::string_view ANY_ADDRESS = "0.0.0.0";
 	static constexpr std::string_view LOG_TAG = "net";
 	static constexpr std::string_view UNREADABLE_PACKET = "unreadable packet from peer %d";
+	static constexpr std::string_view TOO_MANY_UNREADABLE = "peer %d keeps sending unreadable packets; disconnected";
+	static constexpr std::string_view TOO_LARGE = "a message of %d bytes is over the limit; not sent";
+	static constexpr std::string_view NOT_KEEPING_UP = "peer %d is not taking its messages; disconnected";
+	// A host disconnects a guest after this many packets it could not read.
+	static constexpr int MAX_UNREADABLE = 8;
+	// Bytes a host may hold queued for one guest and not yet delivered. A guest that lets more pile
+	// up (it stopped reading, or asks for more than it takes) is disconnected, so the host's memory
+	// stays bounded; any single message a receiver accepts still fits.
+	static constexpr std::size_t MAX_QUEUED_BYTES = 2 * NetProtocol::MAX_MESSAGE_BYTES;
+	// How long a guest being disconnected may leave the farewell unanswered before its slot is freed.
+	static constexpr std::uint32_t FAREWELL_TIMEOUT_MS = 3000;
 
 	explicit ENetTransport(QObject* parent = nullptr);
 	~ENetTransport() override;
@@ -61,6 +77,11 @@ public:
 
 	// The UDP port a host listens on (0 when it does not).
 	int bound_port() const;
+	// Bytes of messages queued for one guest (or for all of them) and not yet delivered.
+	std::size_t queued_bytes(int peer_id) const;
+	std::size_t queued_bytes() const;
+	// Bytes of messages handed to ENet since this transport was made, each guest's copy counted.
+	std::uint64_t bytes_sent() const { return _bytes_sent; }
 
 	// This machine's IPv4 addresses a guest on the local network could use, best first.
 	static std::vector<std::string> local_addresses();
@@ -76,6 +97,21 @@ private:
 	int _number_of(const _ENetPeer* peer) const;
 	// Releases the endpoint without notifying anything.
 	void _shutdown();
+	// Queues one message's text for a peer, within its queue bound; false when it was not queued.
+	bool _queue(int number, _ENetPeer* peer, const std::string& text);
+	// Disconnects the guests that overflowed their queue since the last poll, dropping what they
+	// had queued.
+	void _drop_overflowing();
+
+	// Bytes queued per guest; packets count themselves out when ENet frees them, which may happen
+	// after this transport is gone, so they share it.
+	struct Ledger {
+		std::map<int, std::size_t> queued;
+	};
+	std::shared_ptr<Ledger> _ledger = std::make_shared<Ledger>();
+	std::uint64_t _bytes_sent = 0;
+	std::set<int> _overflowing;
+	std::map<int, int> _unreadable;
 
 	_ENetHost* _host = nullptr;
 	bool _is_host = false;

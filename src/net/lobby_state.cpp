@@ -13,6 +13,62 @@ LobbyState::Seat bot_seat(std::string_view name) {
 	return LobbyState::Seat{LobbyState::Kind::BOT, std::string(name), true, true, -1};
 }
 
+constexpr char32_t NO_CODE_POINT = 0xFFFFFFFF;
+constexpr char32_t LAST_C0 = 0x1F;
+constexpr char32_t DEL = 0x7F;
+constexpr char32_t LAST_C1 = 0x9F;
+constexpr char32_t ARABIC_LETTER_MARK = 0x061C;
+constexpr char32_t LEFT_TO_RIGHT_MARK = 0x200E;
+constexpr char32_t RIGHT_TO_LEFT_MARK = 0x200F;
+constexpr char32_t LINE_SEPARATOR = 0x2028;
+constexpr char32_t RIGHT_TO_LEFT_OVERRIDE = 0x202E;  // last of the embeddings and overrides
+constexpr char32_t LEFT_TO_RIGHT_ISOLATE = 0x2066;
+constexpr char32_t POP_DIRECTIONAL_ISOLATE = 0x2069;
+constexpr char32_t FIRST_SURROGATE = 0xD800;
+constexpr char32_t LAST_SURROGATE = 0xDFFF;
+constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
+
+// Characters a name must not carry: they move the cursor, end lines, or turn the text around it.
+bool is_unshowable(char32_t c) {
+	return c <= LAST_C0 || (c >= DEL && c <= LAST_C1) || c == ARABIC_LETTER_MARK || c == LEFT_TO_RIGHT_MARK ||
+	       c == RIGHT_TO_LEFT_MARK || (c >= LINE_SEPARATOR && c <= RIGHT_TO_LEFT_OVERRIDE) ||
+	       (c >= LEFT_TO_RIGHT_ISOLATE && c <= POP_DIRECTIONAL_ISOLATE);
+}
+
+// The code point that starts at text[at] and its length in bytes; NO_CODE_POINT and 1 for a byte that
+// starts no valid sequence (a stray continuation, an overlong form, a surrogate, a cut-off end).
+std::pair<char32_t, std::size_t> next_code_point(std::string_view text, std::size_t at) {
+	const auto lead = static_cast<unsigned char>(text[at]);
+	std::size_t length = 0;
+	char32_t value = 0;
+	char32_t least = 0;
+	if (lead < 0x80) {
+		return {lead, 1};
+	} else if ((lead & 0xE0) == 0xC0) {
+		length = 2, value = lead & 0x1F, least = 0x80;
+	} else if ((lead & 0xF0) == 0xE0) {
+		length = 3, value = lead & 0x0F, least = 0x800;
+	} else if ((lead & 0xF8) == 0xF0) {
+		length = 4, value = lead & 0x07, least = 0x10000;
+	} else {
+		return {NO_CODE_POINT, 1};
+	}
+	if (at + length > text.size()) {
+		return {NO_CODE_POINT, 1};
+	}
+	for (std::size_t i = 1; i < length; ++i) {
+		const auto next = static_cast<unsigned char>(text[at + i]);
+		if ((next & 0xC0) != 0x80) {
+			return {NO_CODE_POINT, 1};
+		}
+		value = (value << 6) | (next & 0x3F);
+	}
+	if (value < least || value > LAST_CODE_POINT || (value >= FIRST_SURROGATE && value <= LAST_SURROGATE)) {
+		return {NO_CODE_POINT, 1};
+	}
+	return {value, length};
+}
+
 }  // namespace
 
 LobbyState::LobbyState(int seat_count, std::string code) : room_code(std::move(code)) { set_size(seat_count); }
@@ -209,6 +265,20 @@ LobbyState LobbyState::from_message(const Json& msg) {
 		target.ready = json_bool(member(row, net_keys::READY), false);
 		target.connected = json_bool(member(row, net_keys::CONNECTED), false);
 		target.peer = -1;
+	}
+	return out;
+}
+
+std::string LobbyState::clean_name(std::string_view given) {
+	std::string out;
+	int kept = 0;
+	for (std::size_t at = 0; at < given.size() && kept < MAX_NAME_CHARS;) {
+		const auto [c, length] = next_code_point(given, at);
+		if (c != NO_CODE_POINT && !is_unshowable(c)) {
+			out.append(given.substr(at, length));
+			++kept;
+		}
+		at += length;
 	}
 	return out;
 }

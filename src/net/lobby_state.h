@@ -23,6 +23,8 @@ public:
 	static constexpr int HOST_SEAT = 0;
 	static constexpr int MIN_PLAYERS = 2;
 	static constexpr int MAX_PLAYERS = 4;
+	// The longest name a seat holds, in characters (Unicode code points): the lobby's name field.
+	static constexpr int MAX_NAME_CHARS = 16;
 
 	enum class Kind : std::uint8_t { EMPTY, HUMAN, BOT, KIND_NB };
 	static constexpr std::array<std::string_view, 3> KIND_NAMES = {
@@ -92,6 +94,11 @@ public:
 	// A fresh lobby from a wire form of any shape: missing or odd values take their defaults and
 	// malformed rows are skipped.
 	static LobbyState from_message(const Json& msg);
+
+	// A name another machine gave, fit to store and show everybody: invalid UTF-8, control characters
+	// (C0, DEL, C1, line and paragraph separators) and direction marks, embeddings, overrides and
+	// isolates are removed, and at most MAX_NAME_CHARS characters are kept. May be empty.
+	static std::string clean_name(std::string_view given);
 
 	static std::string_view kind_name(Kind kind);
 	// EMPTY for any word that is not a kind.

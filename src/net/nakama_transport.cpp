@@ -1,15 +1,15 @@
 #include "net/nakama_transport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include <QMetaObject>
 
 #include "net/endpoints.h"
 #include "net/net_protocol.h"
-#include "online/account.h"
-#include "online/flight.h"
 #include "platform/log.h"
+#include "platform/tasks.h"
 
 namespace kadi {
 
@@ -36,9 +36,72 @@ std::string fill_slots(std::string_view format, std::string_view slot, const std
 	return out;
 }
 
+// A piece's data begins "<serial> <index> <count>\n".
+constexpr char PIECE_FIELD_END = ' ';
+constexpr char PIECE_HEADER_END = '\n';
+
+std::string piece_header(std::uint64_t serial, std::size_t index, std::size_t count) {
+	return std::to_string(serial) + PIECE_FIELD_END + std::to_string(index) + PIECE_FIELD_END + std::to_string(count) +
+	       PIECE_HEADER_END;
+}
+
+struct PieceHeader {
+	std::uint64_t serial = 0;
+	int index = 0;
+	int count = 0;
+	std::size_t length = 0;  // of the header itself
+};
+
+std::optional<PieceHeader> read_piece_header(std::string_view data) {
+	PieceHeader header;
+	const char* at = data.data();
+	const char* end = data.data() + data.size();
+	const auto field = [&](auto& value, char terminator) {
+		const auto [next, error] = std::from_chars(at, end, value);
+		if (error != std::errc() || next == end || *next != terminator) {
+			return false;
+		}
+		at = next + 1;
+		return true;
+	};
+	if (!field(header.serial, PIECE_FIELD_END) || !field(header.index, PIECE_FIELD_END) ||
+	    !field(header.count, PIECE_HEADER_END)) {
+		return std::nullopt;
+	}
+	header.length = static_cast<std::size_t>(at - data.data());
+	return header;
+}
+
 }  // namespace
 
-NakamaTransport::NakamaTransport(QObject* parent) : NetTransport(parent) {}
+std::vector<std::string> NakamaTransport::split_pieces(std::string_view text, std::size_t capacity,
+                                                       std::uint64_t serial) {
+	// Every header is at most as long as the one with the largest numbers a piece could carry.
+	const std::size_t header_room = piece_header(serial, text.size(), text.size()).size();
+	if (capacity <= header_room) {
+		return {};
+	}
+	const std::size_t chunk = capacity - header_room;
+	const std::size_t count = text.empty() ? 1 : (text.size() + chunk - 1) / chunk;
+	std::vector<std::string> pieces;
+	pieces.reserve(count);
+	for (std::size_t index = 0; index < count; ++index) {
+		std::string piece = piece_header(serial, index, count);
+		piece.append(text.substr(index * chunk, chunk));
+		pieces.push_back(std::move(piece));
+	}
+	return pieces;
+}
+
+NakamaTransport::NakamaTransport(ServerAccount account, QObject* parent)
+	: NetTransport(parent), _account(std::move(account)), _max_message_bytes(Endpoints::nakama_max_message_bytes()) {}
+
+void NakamaTransport::set_max_message_bytes(int bytes) {
+	_max_message_bytes = bytes;
+	if (_socket) {
+		_socket->set_max_message_bytes(bytes);
+	}
+}
 
 NakamaTransport::~NakamaTransport() {
 	// A waiting open resumes on a later turn of the loop and finds this gone.
@@ -73,12 +136,20 @@ QCoro::Task<NakamaTransport::Connected> NakamaTransport::_connect(std::string pl
 	QPointer<NakamaTransport> self(this);
 	const std::uint64_t generation = _generation;
 
-	const NetResult signed_in = co_await Account::sign_in(std::move(player_name));
+	const NetResult signed_in = co_await _account.sign_in(std::move(player_name));
 	if (!self || _generation != generation) {
 		co_return Connected{overtaken, {}};
 	}
-	nakama::NakamaClient* client = Account::client();
-	std::optional<nakama::Session> session = Account::session();
+	nakama::NakamaClient* client = signed_in.ok() ? _account.client() : nullptr;
+	// A socket opens only with a token that has not run out; the account renews it first.
+	std::optional<nakama::Session> session;
+	if (client != nullptr) {
+		session = co_await _account.session();
+		if (!self || _generation != generation) {
+			co_return Connected{overtaken, {}};
+		}
+		client = _account.client();
+	}
 	if (!signed_in.ok() || client == nullptr || !session) {
 		co_return Connected{NetResult::failure(NetError::CANNOT_CONNECT, std::string(NO_SESSION_DETAIL)),
 		                    net_reasons::SIGN_IN_FAILED};
@@ -87,6 +158,7 @@ QCoro::Task<NakamaTransport::Connected> NakamaTransport::_connect(std::string pl
 	_session = std::move(session);
 
 	QPointer<nakama::NakamaSocket> socket = client->create_socket(this);
+	socket->set_max_message_bytes(_max_message_bytes);
 	_socket = socket;
 	const nakama::Status opened = co_await socket->open(*_session);
 	// The socket is this transport's child: gone with it, or dropped by a close meanwhile.
@@ -108,7 +180,7 @@ QCoro::Task<NetResult> NakamaTransport::open_public(std::string player_name, std
 	if (_opened) {
 		co_return NetResult::failure(NetError::UNAVAILABLE, std::string(OPENED_ALREADY_DETAIL));
 	}
-	if (!Account::nakama_entry()) {
+	if (!_account.is_available()) {
 		emit connect_failed(std::string(net_reasons::NO_SDK));
 		co_return NetResult::failure(NetError::UNAVAILABLE, std::string(NO_LIBRARY_DETAIL));
 	}
@@ -167,7 +239,7 @@ QCoro::Task<NetResult> NakamaTransport::open_hall_only(std::string player_name) 
 	if (_opened) {
 		co_return NetResult::failure(NetError::UNAVAILABLE, std::string(OPENED_ALREADY_DETAIL));
 	}
-	if (!Account::nakama_entry()) {
+	if (!_account.is_available()) {
 		co_return NetResult::failure(NetError::UNAVAILABLE, std::string(NO_LIBRARY_DETAIL));
 	}
 	const NetResult overtaken = NetResult::failure(NetError::CANNOT_CONNECT, std::string(CLOSED_DETAIL));
@@ -373,7 +445,14 @@ void NakamaTransport::_handle_data(const nakama::MatchData& data) {
 			return;
 		}
 	}
-	const std::optional<Json> msg = NetProtocol::decode(data.data);
+	std::optional<std::string> text;
+	if (data.op_code == OP_KADI_PIECE) {
+		text = _join_piece(peer, data);
+		if (!text) {
+			return;
+		}
+	}
+	const std::optional<Json> msg = NetProtocol::decode(text ? *text : data.data);
 	if (!msg) {
 		log_line(LOG_TAG, fill_slots(UNREADABLE_PACKET, NUMBER_SLOT, {std::to_string(peer)}));
 		return;
@@ -410,6 +489,7 @@ void NakamaTransport::_handle_presence(const nakama::MatchPresenceEvent& event) 
 		}
 		const int peer = known->second;
 		const Reason reason = leave.session_id == _host_session ? Reason::ERROR : Reason::CLEAN;
+		_joining.erase(leave.session_id);
 		_forget(peer);
 		emit peer_left(peer, reason);
 		if (_generation != generation) {
@@ -444,7 +524,7 @@ void NakamaTransport::send(int peer_id, const Json& msg) {
 	if (presence == _presence_by_peer.end() || presence->second.session_id == _own_session) {
 		return;
 	}
-	_socket->send_match_data(_match->match_id, OP_KADI, NetProtocol::encode(msg), {presence->second});
+	_send_message(msg, {presence->second});
 }
 
 void NakamaTransport::broadcast(const Json& msg) {
@@ -455,7 +535,65 @@ void NakamaTransport::broadcast(const Json& msg) {
 		send(HOST_PEER, msg);
 		return;
 	}
-	_socket->send_match_data(_match->match_id, OP_KADI, NetProtocol::encode(msg));
+	_send_message(msg, {});
+}
+
+void NakamaTransport::_send_message(const Json& msg, const std::vector<nakama::UserPresence>& to) {
+	const std::string text = NetProtocol::encode(msg);
+	const std::string& match = _match->match_id;
+	if (text.size() <= _socket->match_data_capacity(match, OP_KADI, to)) {
+		_socket->send_match_data(match, OP_KADI, text, to);
+		return;
+	}
+	const std::vector<std::string> pieces =
+		split_pieces(text, _socket->match_data_capacity(match, OP_KADI_PIECE, to), _next_serial++);
+	// Nothing the receiver would refuse to join.
+	if (text.size() > MAX_JOINED_BYTES || pieces.empty() || pieces.size() > static_cast<std::size_t>(MAX_PIECES)) {
+		log_line(LOG_TAG, fill_slots(NOT_SENT, NUMBER_SLOT, {std::to_string(text.size())}));
+		return;
+	}
+	// Every piece goes at once: the server hands one sender's messages on in order.
+	for (const auto& piece : pieces) {
+		if (!_socket || !_socket->send_match_data(match, OP_KADI_PIECE, piece, to)) {
+			return;
+		}
+	}
+}
+
+std::optional<std::string> NakamaTransport::_join_piece(int peer, const nakama::MatchData& data) {
+	const std::string& sender = data.presence.session_id;
+	const auto drop = [&](std::string_view why) {
+		_joining.erase(sender);
+		log_line(LOG_TAG, fill_slots(fill_slots(PIECE_DROPPED, NUMBER_SLOT, {std::to_string(peer)}), STRING_SLOT,
+		                             {std::string(why)}));
+		return std::nullopt;
+	};
+	const std::optional<PieceHeader> header = read_piece_header(data.data);
+	if (!header || header->count < 1 || header->count > MAX_PIECES || header->index < 0 ||
+	    header->index >= header->count) {
+		return drop("unreadable numbering");
+	}
+	if (header->index == 0) {
+		// A new message: whatever was left unfinished of an earlier one will never be finished.
+		_joining[sender] = Joining{header->serial, header->count, 0, {}};
+	}
+	const auto it = _joining.find(sender);
+	if (it == _joining.end() || it->second.serial != header->serial || it->second.count != header->count ||
+	    it->second.next != header->index) {
+		return drop("out of order");
+	}
+	Joining& joining = it->second;
+	if (joining.text.size() + (data.data.size() - header->length) > MAX_JOINED_BYTES) {
+		return drop("too large");
+	}
+	joining.text.append(data.data, header->length, std::string::npos);
+	++joining.next;
+	if (joining.next < joining.count) {
+		return std::nullopt;
+	}
+	std::string whole = std::move(joining.text);
+	_joining.erase(it);
+	return whole;
 }
 
 void NakamaTransport::close() {
@@ -471,6 +609,7 @@ void NakamaTransport::close() {
 	_match.reset();
 	_claimer.reset();
 	_held.clear();
+	_joining.clear();
 	_peer_by_session.clear();
 	_session_by_peer.clear();
 	_presence_by_peer.clear();

@@ -22,8 +22,16 @@
 // while an open is under way are held and delivered on a later turn of the loop, after the opener
 // has subscribed; only the peer_joined of the presences found at opening come before open returns.
 //
-// The transport signs in through the account (which owns the client and the session) and opens its
-// own realtime socket. A transport is opened once; a link makes a new one to rejoin.
+// Size: the server reads at most max_message_bytes() of one realtime message and closes a socket
+// that sends more. A message whose match data fits goes whole (OP_KADI); a larger one goes as
+// numbered pieces (OP_KADI_PIECE), each data being "<serial> <index> <count>\n" and the next part of
+// the envelope's text. A receiver joins one sender's pieces in order and reads the whole once the
+// last has come; a piece out of order, or a message beyond MAX_JOINED_BYTES or MAX_PIECES, is
+// dropped with a warning.
+//
+// The transport signs in through the account its owner hands in (which holds the client and the
+// session) and opens its own realtime socket. A transport is opened once; a link makes a new one to
+// rejoin.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -41,7 +49,9 @@
 #include "net/nakama/nakama_socket.h"
 #include "net/nakama/nakama_types.h"
 #include "net/nakama/nakama_wait.h"
+#include "net/net_protocol.h"
 #include "net/net_transport.h"
+#include "net/server_account.h"
 
 namespace kadi {
 
@@ -64,6 +74,18 @@ public:
 	static constexpr std::int64_t OP_HOST_CLAIM = 2;
 	// How long a newcomer waits for the host's claim before electing by session id.
 	static constexpr std::chrono::milliseconds CLAIM_WAIT{2000};
+	// The op code of one piece of a message too large to go whole.
+	static constexpr std::int64_t OP_KADI_PIECE = 3;
+	// Most a receiver joins of one message (the most any message may be), and most pieces it takes
+	// for one.
+	static constexpr std::size_t MAX_JOINED_BYTES = NetProtocol::MAX_MESSAGE_BYTES;
+	static constexpr int MAX_PIECES = 4096;
+	static constexpr std::string_view PIECE_DROPPED = "piece of a message from peer %d dropped: %s";
+	static constexpr std::string_view NOT_SENT = "a message of %d bytes could not be sent";
+
+	// The data of each piece of text when each may carry capacity bytes; empty when even the
+	// smallest piece would not fit.
+	static std::vector<std::string> split_pieces(std::string_view text, std::size_t capacity, std::uint64_t serial);
 
 	static constexpr std::string_view LOG_TAG = "nakama";
 	// Filled with the reason key and the detail.
@@ -75,7 +97,7 @@ public:
 	static constexpr std::string_view CLOSED_DETAIL = "closed while opening";
 	static constexpr std::string_view NO_OWN_PRESENCE_DETAIL = "the match named no presence of ours";
 
-	explicit NakamaTransport(QObject* parent = nullptr);
+	explicit NakamaTransport(ServerAccount account, QObject* parent = nullptr);
 	~NakamaTransport() override;
 	NakamaTransport(const NakamaTransport&) = delete;
 	NakamaTransport& operator=(const NakamaTransport&) = delete;
@@ -104,6 +126,10 @@ public:
 	std::string match_id() const;
 	nakama::NakamaSocket* socket() const { return _socket.data(); }
 	std::optional<nakama::Session> session() const { return _session; }
+
+	// The server's read limit the socket keeps to (the endpoints' value unless set).
+	int max_message_bytes() const { return _max_message_bytes; }
+	void set_max_message_bytes(int bytes);
 
 	std::chrono::milliseconds claim_wait() const { return _claim_wait; }
 	// Zero or less: no wait, the election goes by session id at once.
@@ -139,6 +165,10 @@ private:
 	int _note(const nakama::UserPresence& presence);
 	void _forget(int peer_id);
 	void _send_claim(const std::vector<nakama::UserPresence>& to);
+	// The envelope to those presences (everyone but this player when none), whole or in pieces.
+	void _send_message(const Json& msg, const std::vector<nakama::UserPresence>& to);
+	// Takes one piece; the whole message's text once its last piece has come.
+	std::optional<std::string> _join_piece(int peer, const nakama::MatchData& data);
 
 	void _on_match_data(const nakama::MatchData& data);
 	void _on_match_presence(const nakama::MatchPresenceEvent& event);
@@ -147,6 +177,18 @@ private:
 	void _handle_presence(const nakama::MatchPresenceEvent& event);
 	void _release_held();
 
+	// A message coming in pieces from one sender.
+	struct Joining {
+		std::uint64_t serial = 0;
+		int count = 0;
+		int next = 0;
+		std::string text;
+	};
+
+	ServerAccount _account;
+	int _max_message_bytes;
+	std::uint64_t _next_serial = 1;
+	std::map<std::string, Joining> _joining;
 	QPointer<nakama::NakamaClient> _client;
 	std::optional<nakama::Session> _session;
 	QPointer<nakama::NakamaSocket> _socket;

@@ -5,8 +5,8 @@
 
 #include "net/nakama_transport.h"
 #include "net/net_protocol.h"
-#include "online/flight.h"
 #include "platform/clock.h"
+#include "platform/tasks.h"
 
 namespace kadi {
 

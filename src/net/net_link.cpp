@@ -47,6 +47,12 @@ void discard(std::unique_ptr<NetTransport>& transport) {
 	}
 }
 
+std::string fill_peer(std::string_view pattern, int peer) {
+	std::string line(pattern);
+	line.replace(line.find("%d"), 2, std::to_string(peer));
+	return line;
+}
+
 Json one(std::string_view key, Json value) {
 	Json out = Json::object();
 	out[key] = std::move(value);
@@ -101,6 +107,10 @@ void NetLink::_reset_for_open(std::string player_name) {
 	_events = Json::array();
 	_said_bye.clear();
 	_resuming.clear();
+	_awaiting_hello.clear();
+	_unreadable.clear();
+	_resynced_at.clear();
+	_dropped_for.clear();
 	_state.reset();
 	_match_started = false;
 }
@@ -142,6 +152,10 @@ void NetLink::_become_host(int seat_count, std::string code) {
 	_lobby_seat_by_dealt.clear();
 	_said_bye.clear();
 	_resuming.clear();
+	_awaiting_hello.clear();
+	_unreadable.clear();
+	_resynced_at.clear();
+	_dropped_for.clear();
 }
 
 NetResult NetLink::host(std::string player_name, int seat_count, NetTransport* transport, int port) {
@@ -282,8 +296,18 @@ Json NetLink::start_match(std::int64_t game_seed, const HouseRules& rules) {
 	payload[net_keys::SEED] = game_seed;
 	payload[net_keys::RULES] = rules.to_dict();
 	payload[net_keys::SEATS] = dealt;
+	// What a client gets: a client never deals, and with the seed it could deal the round again and
+	// read every hand and the draw pile. The key stays, with 0, so the message keeps its shape. The
+	// host's connection numbers are nobody else's business, as in the lobby rows.
+	Json shared = payload;
+	shared[net_keys::SEED] = 0;
+	for (Json& row : shared[net_keys::SEATS]) {
+		row.erase(std::string(net_keys::PEER));
+	}
 	_events = Json::array();
 	cursor = 0;
+	++_published;
+	_dropped_for.clear();
 
 	std::map<int, int> lobby_by_dealt;
 	TokenSeats tokens;
@@ -299,7 +323,7 @@ Json NetLink::start_match(std::int64_t game_seed, const HouseRules& rules) {
 		}
 		const int peer = json_int32(member(dealt[i], net_keys::PEER), -1);
 		if (peer > HOST_PEER) {
-			Json own = payload;
+			Json own = shared;
 			own[SEAT] = dealt_seat;
 			_send_to(peer, NetProtocol::START, std::move(own));
 		}
@@ -335,6 +359,7 @@ void NetLink::poll(double delta) {
 	if (_transport != nullptr) {
 		_transport->poll(delta);
 	}
+	_tick_host(delta);
 	if (_lost && was_lost) {
 		_since_try += delta;
 		if (_since_try >= REJOIN_SECONDS) {
@@ -359,6 +384,10 @@ void NetLink::close() {
 	_events = Json::array();
 	_said_bye.clear();
 	_resuming.clear();
+	_awaiting_hello.clear();
+	_unreadable.clear();
+	_resynced_at.clear();
+	_dropped_for.clear();
 	++_window;
 	++_generation;
 }
@@ -398,10 +427,22 @@ void NetLink::_say_hello() {
 // ---- Receiving -----------------------------------------------------------------------------------
 
 void NetLink::_on_peer_joined(int peer) {
-	// A host waits for the newcomer's "hello".
 	if (role == Role::CLIENT && peer == HOST_PEER) {
 		_say_hello();
+		return;
 	}
+	if (role != Role::HOST || peer <= HOST_PEER || _transport == nullptr) {
+		return;
+	}
+	// A host waits for the newcomer's "hello", but not for ever, and keeps no more connections than
+	// it has guest chairs and one spare (a returning player whose old connection has not timed out).
+	if (static_cast<int>(_transport->peers().size()) > _guest_connections_allowed()) {
+		log_line(link_words::LOG_TAG, fill_peer(link_words::TOO_MANY_CONNECTIONS, peer));
+		_send_to(peer, NetProtocol::KICK, one(REASON, net_words::KICK_ROOM_FULL));
+		_transport->disconnect_peer(peer);
+		return;
+	}
+	_awaiting_hello[peer] = 0.0;
 }
 
 void NetLink::_on_peer_left(int peer, NetTransport::Reason) {
@@ -417,6 +458,7 @@ void NetLink::_on_peer_left(int peer, NetTransport::Reason) {
 		return;
 	}
 	_resuming.erase(peer);
+	_forget_peer(peer);
 	if (_said_bye.erase(peer) > 0) {
 		return;
 	}
@@ -424,8 +466,12 @@ void NetLink::_on_peer_left(int peer, NetTransport::Reason) {
 	if (who < 0) {
 		return;
 	}
-	// The seat is held, token and cards alike, for its player to come back.
+	// The seat is held, token and cards alike, for its player to come back; in the lobby only as
+	// long as the player's rejoin window lasts.
 	lobby->mark_disconnected(_lobby_seat(who));
+	if (!_in_match()) {
+		_dropped_for[who] = 0.0;
+	}
 	emit seat_gone(who);
 	Json payload = Json::object();
 	payload[SEAT] = who;
@@ -443,6 +489,11 @@ void NetLink::_on_message(int peer, const Json& raw) {
 		log_line(link_words::LOG_TAG, msg.error);
 		if (role == Role::HOST) {
 			_send_to(peer, NetProtocol::KICK, one(REASON, net_words::REJECT_VERSION));
+			// An honest client closes on the first kick; one that keeps at it is only costing us.
+			if (peer > HOST_PEER && ++_unreadable[peer] >= MAX_UNREADABLE && _transport != nullptr) {
+				log_line(link_words::LOG_TAG, fill_peer(link_words::TOO_MANY_UNREADABLE, peer));
+				_transport->disconnect_peer(peer);
+			}
 		}
 		return;
 	}
@@ -462,7 +513,8 @@ void NetLink::_host_dispatch(int peer, const ParsedMessage& msg) {
 	if (type == NetProtocol::HELLO) {
 		_admit_peer(peer, data);
 	} else if (type == NetProtocol::READY) {
-		const int at = lobby ? lobby->seat_of_peer(peer) : -1;
+		// Readiness only matters before the deal; afterwards it would only echo to every guest.
+		const int at = lobby && !_in_match() ? lobby->seat_of_peer(peer) : -1;
 		if (at >= 0) {
 			lobby->set_ready(at, json_bool(member(data, net_keys::READY), false));
 			_publish_lobby();
@@ -470,7 +522,7 @@ void NetLink::_host_dispatch(int peer, const ParsedMessage& msg) {
 	} else if (type == NetProtocol::RESUME) {
 		_host_resume(peer, data);
 	} else if (type == NetProtocol::START_REQUEST) {
-		if (lobby && lobby->seat_of_peer(peer) >= 0 && lobby->can_start()) {
+		if (lobby && !_in_match() && lobby->seat_of_peer(peer) >= 0 && lobby->can_start()) {
 			emit start_requested();
 		}
 	} else if (type == NetProtocol::ACTION) {
@@ -547,6 +599,12 @@ void NetLink::_admit_peer(int peer, const Json& payload) {
 	// second seat or a refusal that would cut its own connection.
 	if (const int held = _seat_of_peer(peer); held >= 0) {
 		if (const auto known = _token_by_seat.find(held); known != _token_by_seat.end()) {
+			// It said goodbye in the match and greets again on the same connection: it is back.
+			if (_said_bye.count(peer) > 0) {
+				_give_seat_back(peer, known->second);
+				return;
+			}
+			_awaiting_hello.erase(peer);
 			Json welcome = Json::object();
 			welcome[TOKEN] = known->second;
 			welcome[SEAT] = held;
@@ -555,7 +613,12 @@ void NetLink::_admit_peer(int peer, const Json& payload) {
 			return;
 		}
 	}
-	const int given = _in_match() ? -1 : lobby->join(peer, json_string(member(payload, NAME), link_words::DEFAULT_PLAYER_NAME));
+	// Every guest is shown this name: only what the lobby's own name field could hold.
+	std::string name = LobbyState::clean_name(json_string(member(payload, NAME)));
+	if (name.empty()) {
+		name = link_words::DEFAULT_PLAYER_NAME;
+	}
+	const int given = _in_match() ? -1 : lobby->join(peer, name);
 	if (given < 0) {
 		_send_to(peer, NetProtocol::KICK, one(REASON, net_words::KICK_ROOM_FULL));
 		if (_transport != nullptr) {
@@ -565,6 +628,10 @@ void NetLink::_admit_peer(int peer, const Json& payload) {
 	}
 	// A chair changes hands: whatever token it had before names nobody now.
 	_forget_seat(given);
+	_dropped_for.erase(given);
+	_awaiting_hello.erase(peer);
+	// A goodbye this connection said for an earlier seat is over; its next departure is a drop.
+	_said_bye.erase(peer);
 	const std::string minted = NetProtocol::mint_token();
 	_seats_by_token[minted] = given;
 	_token_by_seat[given] = minted;
@@ -581,6 +648,11 @@ void NetLink::_give_seat_back(int peer, const std::string& resume_token) {
 	const int old = _seats_by_token.find(resume_token)->second;
 	lobby->mark_reconnected(_lobby_seat(old), peer);
 	_peer_by_seat[old] = peer;
+	_awaiting_hello.erase(peer);
+	_said_bye.erase(peer);
+	if (!_in_match()) {
+		_dropped_for.erase(old);
+	}
 	if (_state) {
 		_resuming.insert(peer);
 	}
@@ -606,7 +678,8 @@ void NetLink::_on_welcome(const Json& payload) {
 
 void NetLink::_peer_said_bye(int peer) {
 	const int who = _seat_of_peer(peer);
-	if (who < 0) {
+	// A goodbye said again changes nothing and would only echo to every guest.
+	if (who < 0 || _said_bye.count(peer) > 0) {
 		return;
 	}
 	_said_bye.insert(peer);
@@ -629,6 +702,7 @@ void NetLink::_peer_said_bye(int peer) {
 }
 
 void NetLink::_drop_peer(int, int lobby_seat) {
+	_dropped_for.erase(lobby_seat);
 	lobby->leave(lobby_seat);
 	_peer_by_seat.erase(lobby_seat);
 	_forget_seat(lobby_seat);
@@ -670,6 +744,7 @@ void NetLink::publish(const Json& events, const GameState& next_state) {
 		return;
 	}
 	_state = next_state;
+	++_published;
 	const Json batch = events.is_array() ? events : Json::array();
 	for (const Json& event : batch) {
 		_events.push_back(event);
@@ -736,6 +811,12 @@ void NetLink::_host_resume(int peer, const Json& payload) {
 	if (who < 0 || !_state) {
 		return;
 	}
+	// One answer brings the asker up to date; until something new is published, asking again
+	// would only make the host send the same state over and over.
+	if (const auto answered = _resynced_at.find(peer); answered != _resynced_at.end() && answered->second == _published) {
+		return;
+	}
+	_resynced_at[peer] = _published;
 	const Json plan = Resync::plan(_events, json_int(member(payload, CURSOR), 0));
 	Json out = state_payload(*_state, who, cursor);
 	out[EVENTS_SINCE] = plan[EVENTS];
@@ -886,6 +967,62 @@ int NetLink::_seat_of_peer(int peer) const {
 		return -1;
 	}
 	return lobby->seat_of_peer(peer);
+}
+
+int NetLink::_guest_connections_allowed() const {
+	const int seats = lobby ? lobby->size() : LobbyState::MAX_PLAYERS;
+	return seats - 1 + SPARE_CONNECTIONS;
+}
+
+void NetLink::_forget_peer(int peer) {
+	_awaiting_hello.erase(peer);
+	_unreadable.erase(peer);
+	_resynced_at.erase(peer);
+}
+
+void NetLink::_tick_host(double delta) {
+	if (role != Role::HOST || _transport == nullptr) {
+		return;
+	}
+	std::vector<int> silent;
+	for (auto& [peer, waited] : _awaiting_hello) {
+		waited += delta;
+		if (waited >= HELLO_SECONDS) {
+			silent.push_back(peer);
+		}
+	}
+	for (const int peer : silent) {
+		if (role != Role::HOST || _transport == nullptr) {
+			return;  // a listener closed the link
+		}
+		_awaiting_hello.erase(peer);
+		log_line(link_words::LOG_TAG, fill_peer(link_words::NO_HELLO, peer));
+		_transport->disconnect_peer(peer);
+	}
+	if (_in_match() || !lobby) {
+		_dropped_for.clear();
+		return;
+	}
+	bool freed = false;
+	for (auto it = _dropped_for.begin(); it != _dropped_for.end();) {
+		it->second += delta;
+		const LobbyState::Seat& held = lobby->seat(it->first);
+		if (held.kind != LobbyState::Kind::HUMAN || held.connected) {
+			it = _dropped_for.erase(it);
+		} else if (it->second >= LOBBY_HOLD_SECONDS) {
+			// Its player is past coming back with the token: the chair goes to the next arrival.
+			lobby->leave(it->first);
+			_peer_by_seat.erase(it->first);
+			_forget_seat(it->first);
+			it = _dropped_for.erase(it);
+			freed = true;
+		} else {
+			++it;
+		}
+	}
+	if (freed) {
+		_publish_lobby();
+	}
 }
 
 int NetLink::_lobby_seat(int dealt_seat) const {

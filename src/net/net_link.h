@@ -51,6 +51,9 @@ inline constexpr std::string_view LOG_TAG = "net";
 inline constexpr std::string_view DEFAULT_PLAYER_NAME = "Player";
 inline constexpr std::string_view NO_MATCH_OPENER = "no way to reach the game server";
 inline constexpr std::string_view OPEN_CALLED_OFF = "the link was closed while the match opened";
+inline constexpr std::string_view NO_HELLO = "peer %d said no hello in time; disconnected";
+inline constexpr std::string_view TOO_MANY_UNREADABLE = "peer %d keeps sending unreadable messages; disconnected";
+inline constexpr std::string_view TOO_MANY_CONNECTIONS = "peer %d is one connection too many; disconnected";
 }  // namespace link_words
 
 // What opening a named match on the game server gives: the open transport, or the failure. Its
@@ -78,6 +81,16 @@ public:
 	static constexpr std::string_view HOST_LEFT = net_words::HOST_LEFT;
 	static constexpr int REJOIN_ATTEMPTS = 6;
 	static constexpr double REJOIN_SECONDS = 2.0;
+	// A host drops a connection that has not said a "hello" it could seat after this much polled time.
+	static constexpr double HELLO_SECONDS = 5.0;
+	// Connections a host keeps beyond its guest chairs: room for a returning player whose old
+	// connection has not timed out yet.
+	static constexpr int SPARE_CONNECTIONS = 1;
+	// A host drops a connection after this many messages it could not read.
+	static constexpr int MAX_UNREADABLE = 8;
+	// A person who dropped out of the lobby keeps the seat while the client's rejoin window can
+	// still bring it back; after that the chair is free again.
+	static constexpr double LOBBY_HOLD_SECONDS = REJOIN_ATTEMPTS * REJOIN_SECONDS;
 
 	explicit NetLink(QObject* parent = nullptr);
 	~NetLink() override;
@@ -139,7 +152,10 @@ public:
 	// Match phase.
 	// Host only: sends the events to all and each connected client its state for next_state.
 	void publish(const Json& events, const GameState& next_state);
-	void set_state(const GameState& next_state) { _state = next_state; }
+	void set_state(const GameState& next_state) {
+		_state = next_state;
+		++_published;
+	}
 	// The host's current match state, or null.
 	const GameState* state() const { return _state ? &*_state : nullptr; }
 	void send_action(const Json& action);
@@ -230,6 +246,10 @@ private:
 	int _seat_of_peer(int peer) const;
 	int _lobby_seat(int dealt_seat) const;
 	void _forget_seat(int seat_number);
+	// Host: the per-connection timers and counts, run from poll.
+	void _tick_host(double delta);
+	void _forget_peer(int peer);
+	int _guest_connections_allowed() const;
 
 	NetTransport* _transport = nullptr;
 	WayBack _how;
@@ -240,6 +260,16 @@ private:
 	std::uint64_t _window = 0;
 	// Counts openings and closings, so that a late open_public knows it was called off.
 	std::uint64_t _generation = 0;
+
+	// Host, per connection: polled time waiting for a "hello" it could seat, messages it could not
+	// read, and the publish count at which it last got a "resync" (one per change is enough).
+	std::map<int, double> _awaiting_hello;
+	std::map<int, int> _unreadable;
+	std::map<int, std::uint64_t> _resynced_at;
+	// Host, lobby phase: polled time since each dropped person's seat lost its connection.
+	std::map<int, double> _dropped_for;
+	// Host: counts publishes (and deals), so a repeated "resume" with nothing new gets no answer.
+	std::uint64_t _published = 0;
 
 	TokenSeats _seats_by_token;
 	std::map<int, std::string> _token_by_seat;

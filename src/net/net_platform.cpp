@@ -1,5 +1,7 @@
 #include "net/net_platform.h"
 
+#include <map>
+
 #include <QByteArray>
 #include <QSysInfo>
 
@@ -23,6 +25,9 @@ using namespace platform_keys;
 namespace {
 
 fs::path g_id_path_override;
+// Identities made for files that are there but could not be read: never written over those, so
+// kept here for the rest of the run, one per file.
+std::map<std::string, std::string> g_unsaved_ids;
 
 std::string_view trimmed(std::string_view text) {
 	constexpr std::string_view SPACE = " \t\r\n\v\f";
@@ -125,7 +130,7 @@ bool NetPlatform::online_only() {
 }
 
 bool NetPlatform::is_usable_id(std::string_view text) {
-	if (text.empty() || text.size() > MAX_DEVICE_ID_LENGTH) {
+	if (text.size() < MIN_DEVICE_ID_LENGTH || text.size() > MAX_DEVICE_ID_LENGTH) {
 		return false;
 	}
 	for (const char c : text) {
@@ -152,7 +157,7 @@ fs::path NetPlatform::id_path() {
 std::string NetPlatform::device_id() {
 	const bool plain_name = g_id_path_override.empty() && profile_name(user_arguments(), ProfilePick::FIRST).empty();
 	const fs::path file = id_path();
-	const TextRead read = read_text_file(file);
+	const TextRead read = read_user_text_file(file, LOG_TAG);
 	if (read.exists) {
 		const std::string_view stored = trimmed(read.text);
 		if (is_usable_id(stored)) {
@@ -163,12 +168,22 @@ std::string NetPlatform::device_id() {
 			keep_file_aside(file, LOG_TAG);
 		}
 	}
+	const bool held = is_held_user_file(file);
+	if (held) {
+		if (const auto kept = g_unsaved_ids.find(file.string()); kept != g_unsaved_ids.end()) {
+			return kept->second;
+		}
+	}
 	std::string id;
 	if (!is_web_build() && plain_name) {
 		id = os_device_id();
 	}
 	if (id.empty()) {
 		id = std::string(DEVICE_ID_PREFIX) + crypto_random_hex(DEVICE_ID_BYTES);
+	}
+	if (held) {
+		g_unsaved_ids[file.string()] = id;
+		return id;
 	}
 	// An unwritable file is not reported: the identity serves this call and the next makes another.
 	write_private_file_atomic(file, id);

@@ -22,7 +22,9 @@ inline constexpr std::string_view NEARBY_WIFI_PERMISSION = "android.permission.N
 inline constexpr std::string_view OS_ANDROID = "Android";
 }  // namespace platform_keys
 
-// Longest identity the game server takes; a longer stored text is not an identity of ours.
+// Shortest and longest identity the game server takes; a stored text outside them is not an
+// identity of ours.
+inline constexpr std::size_t MIN_DEVICE_ID_LENGTH = 10;
 inline constexpr std::size_t MAX_DEVICE_ID_LENGTH = 128;
 
 class NetPlatform {
@@ -47,7 +49,8 @@ public:
 	// The operating system's name ("Linux", "Android", "Windows", "macOS", "iOS", "Web").
 	static std::string os_name();
 	static bool is_web_build();
-	// Whether text can serve as a stored identity: 1 to MAX_DEVICE_ID_LENGTH visible ASCII characters.
+	// Whether text can serve as a stored identity: MIN_DEVICE_ID_LENGTH to MAX_DEVICE_ID_LENGTH
+	// visible ASCII characters.
 	static bool is_usable_id(std::string_view text);
 };
 

@@ -7,7 +7,7 @@
 
 namespace kadi {
 
-PresenceProbe::PresenceProbe(QObject* parent) : QObject(parent) {}
+PresenceProbe::PresenceProbe(ServerAccount account, QObject* parent) : QObject(parent), _account(std::move(account)) {}
 
 PresenceProbe::~PresenceProbe() {
 	stop();
@@ -22,7 +22,7 @@ QCoro::Task<> PresenceProbe::start(std::string player_name) {
 	QPointer<PresenceProbe> self(this);
 	auto still_wanted = [&] { return self && self->_open && self->_generation == generation; };
 
-	QPointer<NakamaTransport> transport = new NakamaTransport(this);
+	QPointer<NakamaTransport> transport = new NakamaTransport(_account, this);
 	_transport = transport;
 	const NetResult opened = co_await transport->open_hall_only(std::move(player_name));
 	if (!still_wanted() || !opened.ok() || !transport) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include "net/server_account.h"
+
 namespace kadi {
 
 class NakamaTransport;
@@ -19,7 +21,8 @@ class PresenceProbe : public QObject {
 	Q_OBJECT
 
 public:
-	explicit PresenceProbe(QObject* parent = nullptr);
+	// Signs in through account.
+	explicit PresenceProbe(ServerAccount account, QObject* parent = nullptr);
 	~PresenceProbe() override;
 	PresenceProbe(const PresenceProbe&) = delete;
 	PresenceProbe& operator=(const PresenceProbe&) = delete;
@@ -42,6 +45,7 @@ signals:
 private:
 	void _report();
 
+	ServerAccount _account;
 	bool _open = false;
 	// Bumped by every start and stop, so a start that waited knows whether it still counts.
 	std::uint64_t _generation = 0;

@@ -65,7 +65,7 @@ void print_lobby(std::ostream& out, const LobbyState& lobby) {
 	out << words::OCCUPIED << lobby.occupied() << words::CAN_START << yes_no(lobby.can_start()) << '\n';
 }
 
-QCoro::Task<int> smoke(std::ostream* out_stream, std::ostream* err_stream) {
+QCoro::Task<int> smoke(std::ostream* out_stream, std::ostream* err_stream, ServerAccount account) {
 	std::ostream& out = *out_stream;
 	std::ostream& err = *err_stream;
 	out << words::SERVER << Endpoints::describe() << '\n';
@@ -73,8 +73,8 @@ QCoro::Task<int> smoke(std::ostream* out_stream, std::ostream* err_stream) {
 
 	QPointer<NetLink> first = new NetLink();
 	QPointer<NetLink> second = new NetLink();
-	first->set_match_opener(server_match_opener());
-	second->set_match_opener(server_match_opener());
+	first->set_match_opener(server_match_opener(account));
+	second->set_match_opener(server_match_opener(account));
 	const auto finish = [&](int code) {
 		delete first.data();
 		delete second.data();
@@ -127,12 +127,12 @@ QCoro::Task<int> smoke(std::ostream* out_stream, std::ostream* err_stream) {
 
 }  // namespace
 
-int run_public_room_smoke(const Arguments& args, std::ostream& out, std::ostream& err) {
+int run_public_room_smoke(const Arguments& args, std::ostream& out, std::ostream& err, ServerAccount account) {
 	Endpoints::load_config(args);
 	std::optional<int> code;
 	QEventLoop loop;
 	QObject context;
-	QCoro::connect(smoke(&out, &err), &context, [&](int result) {
+	QCoro::connect(smoke(&out, &err, std::move(account)), &context, [&](int result) {
 		code = result;
 		loop.quit();
 	});

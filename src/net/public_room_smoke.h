@@ -7,6 +7,7 @@
 // with 0 (PASS) or 1 (FAIL).
 #include <ostream>
 
+#include "net/server_account.h"
 #include "platform/user_args.h"
 
 namespace kadi {
@@ -37,7 +38,8 @@ inline constexpr std::string_view YES = "true";
 inline constexpr std::string_view NO = "false";
 }  // namespace public_room_smoke_words
 
-// Runs the check to its end on the main loop; a Qt application object must exist.
-int run_public_room_smoke(const Arguments& args, std::ostream& out, std::ostream& err);
+// Runs the check to its end on the main loop, signing in through account; a Qt application object
+// must exist.
+int run_public_room_smoke(const Arguments& args, std::ostream& out, std::ostream& err, ServerAccount account);
 
 }  // namespace kadi

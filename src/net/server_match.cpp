@@ -9,9 +9,9 @@ namespace kadi {
 
 namespace {
 
-QCoro::Task<MatchOpening> open_server_match(std::string player_name, std::string match_name) {
+QCoro::Task<MatchOpening> open_server_match(ServerAccount account, std::string player_name, std::string match_name) {
 	// Held by this frame while it opens, so nothing else can take it away meanwhile.
-	auto transport = std::make_unique<NakamaTransport>();
+	auto transport = std::make_unique<NakamaTransport>(std::move(account));
 	MatchOpening opening;
 	opening.result = co_await transport->open_public(std::move(player_name), std::move(match_name));
 	if (opening.result.ok()) {
@@ -22,9 +22,9 @@ QCoro::Task<MatchOpening> open_server_match(std::string player_name, std::string
 
 }  // namespace
 
-MatchOpener server_match_opener() {
-	return [](std::string player_name, std::string match_name) {
-		return open_server_match(std::move(player_name), std::move(match_name));
+MatchOpener server_match_opener(ServerAccount account) {
+	return [account](std::string player_name, std::string match_name) {
+		return open_server_match(account, std::move(player_name), std::move(match_name));
 	};
 }
 

@@ -40,6 +40,9 @@ struct AccountState {
 	std::uint64_t epoch = 0;
 	std::shared_ptr<Flight> sign_in_flight;
 	std::shared_ptr<Flight> refresh_flight;
+	// The last renewal was refused by the server (refresh token run out or revoked), as opposed to
+	// one that got no answer.
+	bool refresh_refused = false;
 
 	AccountState() = default;
 	AccountState(const AccountState&) = delete;
@@ -92,8 +95,8 @@ std::string trimmed(std::string_view text) {
 // is moved aside, so that the next save cannot write over it.
 std::optional<Session> read_saved_session() {
 	const fs::path file = Account::path();
-	const JsonRead read = read_json_file(file);
-	if (read.status == JsonFileStatus::MISSING) {
+	const JsonRead read = read_user_json_file(file, account_keys::LOG_TAG);
+	if (read.status == JsonFileStatus::MISSING || read.status == JsonFileStatus::UNREADABLE) {
 		return std::nullopt;
 	}
 	std::optional<Session> found;
@@ -163,8 +166,10 @@ QCoro::Task<NetResult> renew(std::shared_ptr<Flight> flight) {
 	if (state().epoch != epoch) {
 		result = abandoned();
 	} else if (!renewed.ok()) {
+		state().refresh_refused = renewed.error.kind == FailureKind::UNAUTHORIZED;
 		result = cannot_connect(renewed.error);
 	} else {
+		state().refresh_refused = false;
 		state().session = renewed.value;
 		save_session();
 		attach_backend();
@@ -175,6 +180,45 @@ QCoro::Task<NetResult> renew(std::shared_ptr<Flight> flight) {
 	}
 	flight->finish(result);
 	co_return result;
+}
+
+// One renewal at a time: a second caller joins the one under way.
+QCoro::Task<NetResult> renew_joined() {
+	auto& s = state();
+	if (s.refresh_flight) {
+		co_return co_await join_flight(s.refresh_flight);
+	}
+	auto flight = std::make_shared<Flight>();
+	s.refresh_flight = flight;
+	co_return co_await renew(flight);
+}
+
+// The server picked nothing for us: another account holds the name asked for.
+bool is_name_clash(const nakama::Failure& failure) {
+	return failure.kind == FailureKind::HTTP_STATUS && failure.code == nakama::GRPC_ALREADY_EXISTS;
+}
+
+// Signs this device in again when its session can no longer be renewed. Only an account the device
+// already has: a fresh one would silently take the player's rounds and friends away.
+QCoro::Task<NetResult> sign_in_device_again() {
+	auto& s = state();
+	const std::uint64_t epoch = s.epoch;
+	QPointer<NakamaClient> client = s.client;
+	if (!client) {
+		co_return NetResult::failure(NetError::UNAVAILABLE, "no client");
+	}
+	const nakama::Result<Session> signed_in = co_await client->authenticate_device(NetPlatform::device_id(), false);
+	if (state().epoch != epoch) {
+		co_return abandoned();
+	}
+	if (!signed_in.ok()) {
+		co_return cannot_connect(signed_in.error);
+	}
+	state().session = signed_in.value;
+	state().refresh_refused = false;
+	save_session();
+	attach_backend();
+	co_return success();
 }
 
 QCoro::Task<NetResult> sign_in_once(std::string player_name, std::shared_ptr<Flight> flight) {
@@ -208,7 +252,7 @@ QCoro::Task<NetResult> sign_in_once(std::string player_name, std::shared_ptr<Fli
 	}
 	QPointer<NakamaClient> client = state().client;
 	const nakama::Result<Session> signed_in =
-		co_await client->authenticate_device(NetPlatform::device_id(), true, player_name);
+		co_await Account::authenticate_device(client.data(), NetPlatform::device_id(), player_name);
 	if (state().epoch != epoch) {
 		co_return finish(abandoned());
 	}
@@ -253,12 +297,70 @@ QCoro::Task<NetResult> Account::refresh_if_stale() {
 	if (s.session->is_refresh_expired()) {
 		co_return NetResult::failure(NetError::INVALID_DATA, "the refresh token has run out");
 	}
-	if (s.refresh_flight) {
-		co_return co_await join_flight(s.refresh_flight);
+	co_return co_await renew_joined();
+}
+
+QCoro::Task<std::optional<Session>> Account::fresh_session(std::string refused_token) {
+	auto& s = state();
+	if (!s.client || !s.session) {
+		co_return std::nullopt;
 	}
-	auto flight = std::make_shared<Flight>();
-	s.refresh_flight = flight;
-	co_return co_await renew(flight);
+	const bool refused = !refused_token.empty() && s.session->token() == refused_token;
+	if (!refused && !s.session->would_expire_within(REFRESH_MARGIN)) {
+		// A copy: QCoro moves from an lvalue handed to co_return, which would empty the held one.
+		std::optional<Session> current = s.session;
+		co_return current;
+	}
+	const std::uint64_t epoch = s.epoch;
+	bool renewable = !s.session->is_refresh_expired();
+	if (renewable) {
+		const NetResult renewed = co_await renew_joined();
+		if (state().epoch != epoch) {
+			co_return std::nullopt;
+		}
+		renewable = renewed.ok() || !state().refresh_refused;
+	}
+	if (!renewable) {
+		co_await sign_in_device_again();
+		if (state().epoch != epoch) {
+			co_return std::nullopt;
+		}
+	}
+	std::optional<Session> current = state().session;
+	co_return current;
+}
+
+QCoro::Task<nakama::Result<Session>> Account::authenticate_device(NakamaClient* client, std::string device_id,
+                                                                  std::string player_name) {
+	QPointer<NakamaClient> guard(client);
+	if (!guard) {
+		nakama::Failure gone;
+		gone.kind = FailureKind::ABORTED;
+		gone.message = "no client";
+		co_return nakama::Result<Session>::failure(gone);
+	}
+	nakama::Result<Session> first = co_await guard->authenticate_device(device_id, true, player_name);
+	if (first.ok() || player_name.empty() || !is_name_clash(first.error) || !guard) {
+		co_return first;
+	}
+	// The name is another player's: the server picks a username and the name is shown instead.
+	nakama::Result<Session> second = co_await guard->authenticate_device(device_id, true, std::string());
+	if (second.ok() && second.value.created() && guard) {
+		nakama::AccountUpdate update;
+		update.display_name = player_name;
+		// A refusal leaves the server's name shown; the player is online all the same.
+		co_await guard->update_account(second.value, update);
+	}
+	co_return second;
+}
+
+ServerAccount Account::server_access() {
+	ServerAccount access;
+	access.available = [] { return static_cast<bool>(Account::nakama_entry()); };
+	access.sign_in = [](std::string player_name) { return Account::sign_in(std::move(player_name)); };
+	access.client = [] { return Account::client(); };
+	access.session = [] { return Account::fresh_session(); };
+	return access;
 }
 
 QCoro::Task<Json> Account::register_account(std::string email, std::string password, std::string wanted_name) {
@@ -341,11 +443,8 @@ void Account::sign_out() {
 	++s.epoch;
 	s.sign_in_flight.reset();
 	s.refresh_flight.reset();
-	std::error_code ec;
-	const fs::path file = path();
-	if (fs::exists(fs::symlink_status(file, ec))) {
-		fs::remove(file, ec);
-	}
+	// A session file that could not be read is not ours to remove.
+	remove_user_file(path());
 	// The logged-out token would only be refused; what is reported now waits for the next session.
 	if (s.backend) {
 		s.backend->attach_client(s.client.data(), std::nullopt);
@@ -393,6 +492,7 @@ Backend& Account::backend() {
 	auto& s = state();
 	if (!s.backend) {
 		s.backend = new Backend(QCoreApplication::instance());
+		s.backend->set_renewal([](std::string refused_token) { return Account::fresh_session(std::move(refused_token)); });
 	}
 	return *s.backend;
 }

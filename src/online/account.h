@@ -24,6 +24,7 @@
 #include "net/nakama/nakama_client.h"
 #include "net/nakama/nakama_types.h"
 #include "net/net_transport.h"
+#include "net/server_account.h"
 #include "platform/json.h"
 #include "platform/user_args.h"
 
@@ -55,6 +56,19 @@ public:
 	// Success, UNAVAILABLE (no client or no session), INVALID_DATA (refresh token run out) or
 	// CANNOT_CONNECT (the renewal failed; the session stays as it was).
 	static QCoro::Task<NetResult> refresh_if_stale();
+	// A session fit for a call now: renewed first when it runs out within REFRESH_MARGIN, or when
+	// refused_token (the token the server has just refused with 401) is still the current one. When
+	// the refresh token has run out or is refused, the device signs in afresh (an existing account
+	// only). Nothing without a client or a session; the held session when a renewal failed.
+	static QCoro::Task<std::optional<nakama::Session>> fresh_session(std::string refused_token = {});
+	// Device authentication that survives a name clash: asks for player_name as the username of a
+	// new account and, when another account holds that name, asks again without one (the server then
+	// picks a username) and sets player_name as the new account's display name.
+	static QCoro::Task<nakama::Result<nakama::Session>> authenticate_device(nakama::NakamaClient* client,
+	                                                                        std::string device_id,
+	                                                                        std::string player_name);
+	// What a server transport needs of the account: its sign-in, client and fresh session.
+	static ServerAccount server_access();
 
 	// Replies {"ok", "error"}; the error is a string key ("account.offline", "account.email_taken",
 	// "account.name_taken", "account.name_empty", "account.bad_login") or "".

@@ -83,16 +83,61 @@ std::string Backend::session_user_id() const {
 	return _session ? _session->user_id() : std::string();
 }
 
+void Backend::set_renewal(SessionRenewal renewal) {
+	_renewal = std::move(renewal);
+}
+
+QCoro::Task<std::optional<Session>> Backend::_usable_session(std::string refused_token) {
+	if (!online()) {
+		co_return std::nullopt;
+	}
+	if (!_renewal) {
+		// Without a way to renew, a refused session stays refused.
+		co_return refused_token.empty() ? _session : std::nullopt;
+	}
+	const SessionRenewal renewal = _renewal;
+	co_return co_await renewal(std::move(refused_token));
+}
+
+template <typename T>
+QCoro::Task<nakama::Result<T>> Backend::_authorised(
+	std::function<QCoro::Task<nakama::Result<T>>(NakamaClient*, Session)> call) {
+	nakama::Failure offline;
+	offline.kind = nakama::FailureKind::NO_SESSION;
+	offline.message = "no session";
+	QPointer<Backend> self(this);
+	std::string none;
+	std::optional<Session> session = co_await _usable_session(std::move(none));
+	if (!self || !session || !self->_client) {
+		co_return nakama::Result<T>::failure(offline);
+	}
+	// Only locals from here on: the backend may be gone when the answer comes.
+	QPointer<NakamaClient> client = self->_client;
+	nakama::Result<T> result = co_await call(client.data(), *session);
+	if (result.ok() || result.error.kind != nakama::FailureKind::UNAUTHORIZED || !self) {
+		co_return result;
+	}
+	// Renewed once and asked once more: a token the server no longer takes is not the end of it.
+	std::string refused = session->token();
+	session = co_await self->_usable_session(std::move(refused));
+	if (!self || !session || !self->_client) {
+		co_return result;
+	}
+	client = self->_client;
+	co_return co_await call(client.data(), *session);
+}
+
 QCoro::Task<Json> Backend::_call(std::string id, Json body) {
 	if (!online()) {
 		co_return Json::object();
 	}
 	Json sent = body.is_object() ? std::move(body) : Json::object();
 	sent[keys::VERSION] = API_VERSION;
-	// Only locals from here on: the backend may be gone when the answer comes.
-	QPointer<NakamaClient> client = _client;
-	const Session session = *_session;
-	const nakama::Result<std::string> reply = co_await client->rpc(session, std::move(id), compact(sent));
+	const std::string payload = compact(sent);
+	// Named, not a temporary: GCC cannot keep a temporary alive across a suspension.
+	std::function<QCoro::Task<nakama::Result<std::string>>(NakamaClient*, Session)> call =
+		[id, payload](NakamaClient* client, Session session) { return client->rpc(std::move(session), id, payload); };
+	const nakama::Result<std::string> reply = co_await _authorised<std::string>(std::move(call));
 	if (!reply.ok()) {
 		co_return Json::object();
 	}
@@ -101,7 +146,9 @@ QCoro::Task<Json> Backend::_call(std::string id, Json body) {
 
 QCoro::Task<Json> Backend::fetch_config() {
 	if (_config) {
-		co_return *_config;
+		// A copy: QCoro moves from an lvalue handed to co_return, which would empty the held one.
+		Json held = *_config;
+		co_return held;
 	}
 	if (!online()) {
 		co_return config_defaults();
@@ -227,9 +274,11 @@ QCoro::Task<Json> Backend::friends() {
 	if (!online()) {
 		co_return Json::array();
 	}
-	QPointer<NakamaClient> client = _client;
-	const nakama::Result<nakama::FriendList> list =
-		co_await client->list_friends(*_session, FRIEND_LIST_LIMIT, std::nullopt, std::string());
+	std::function<QCoro::Task<nakama::Result<nakama::FriendList>>(NakamaClient*, Session)> call =
+		[](NakamaClient* client, Session session) {
+			return client->list_friends(std::move(session), FRIEND_LIST_LIMIT, std::nullopt, std::string());
+		};
+	const nakama::Result<nakama::FriendList> list = co_await _authorised<nakama::FriendList>(std::move(call));
 	if (!list.ok()) {
 		co_return Json::array();
 	}
@@ -255,9 +304,12 @@ QCoro::Task<bool> Backend::add_friend(std::string username) {
 	if (!online() || name.empty()) {
 		co_return false;
 	}
-	QPointer<NakamaClient> client = _client;
-	std::vector<std::string> usernames(1, name);
-	const nakama::Status added = co_await client->add_friends(*_session, std::vector<std::string>(), usernames);
+	const std::vector<std::string> usernames(1, name);
+	std::function<QCoro::Task<nakama::Status>(NakamaClient*, Session)> call = [usernames](NakamaClient* client,
+	                                                                                      Session session) {
+		return client->add_friends(std::move(session), std::vector<std::string>(), usernames);
+	};
+	const nakama::Status added = co_await _authorised<nakama::Done>(std::move(call));
 	co_return added.ok();
 }
 
@@ -265,9 +317,12 @@ QCoro::Task<bool> Backend::remove_friend(std::string user_id) {
 	if (!online() || user_id.empty()) {
 		co_return false;
 	}
-	QPointer<NakamaClient> client = _client;
-	std::vector<std::string> ids(1, user_id);
-	const nakama::Status removed = co_await client->delete_friends(*_session, ids, std::vector<std::string>());
+	const std::vector<std::string> ids(1, user_id);
+	std::function<QCoro::Task<nakama::Status>(NakamaClient*, Session)> call = [ids](NakamaClient* client,
+	                                                                                Session session) {
+		return client->delete_friends(std::move(session), ids, std::vector<std::string>());
+	};
+	const nakama::Status removed = co_await _authorised<nakama::Done>(std::move(call));
 	co_return removed.ok();
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@
 #include "platform/user_args.h"
 
 namespace kadi {
+
+// Gives a session fit for a call now (renewed first when it runs out soon, or when refused_token is
+// the one the server has just refused); none when signed out.
+using SessionRenewal = std::function<QCoro::Task<std::optional<nakama::Session>>(std::string refused_token)>;
 
 class Backend : public QObject {
 	Q_OBJECT
@@ -63,6 +68,9 @@ public:
 	void attach_client(nakama::NakamaClient* client, std::optional<nakama::Session> session);
 	bool online() const;
 	std::string session_user_id() const;
+	// How calls renew the session: before a call when it runs out soon, and once after a 401 (the
+	// call is then made once more). Without one, calls use the attached session as it is.
+	void set_renewal(SessionRenewal renewal);
 
 	// The configuration, asked for once and held when the server confirms it; the defaults
 	// otherwise (and then asked for again next time).
@@ -128,11 +136,19 @@ signals:
 private:
 	// One remote procedure call: {} offline, on failure or for a reply that is not JSON.
 	QCoro::Task<Json> _call(std::string id, Json body);
+	// Makes call with a session fit for it, and once more with a renewed one when the server
+	// answered 401.
+	template <typename T>
+	QCoro::Task<nakama::Result<T>> _authorised(
+		std::function<QCoro::Task<nakama::Result<T>>(nakama::NakamaClient*, nakama::Session)> call);
+	// The session for the next call; none offline.
+	QCoro::Task<std::optional<nakama::Session>> _usable_session(std::string refused_token);
 
 	QPointer<nakama::NakamaClient> _client;
 	std::optional<nakama::Session> _session;
 	Json _remote_roster = Json::array();
 	std::optional<Json> _config;
+	SessionRenewal _renewal;
 };
 
 }  // namespace kadi

@@ -43,8 +43,8 @@ void load_queue() {
 	q.loaded = true;
 	q.events = Json::array();
 	const fs::path file = Backend::pending_path();
-	const JsonRead read = read_json_file(file);
-	if (read.status == JsonFileStatus::MISSING) {
+	const JsonRead read = read_user_json_file(file, backend_keys::LOG_TAG);
+	if (read.status == JsonFileStatus::MISSING || read.status == JsonFileStatus::UNREADABLE) {
 		return;
 	}
 	const Json& events = member(read.value, rq::EVENTS);
@@ -72,7 +72,7 @@ void write_queue() {
 	const fs::path file = Backend::pending_path();
 	Json out = Json::object();
 	out[rq::EVENTS] = queue().events;
-	if (!write_json_file(file, out)) {
+	if (!write_user_json_file(file, out)) {
 		log_line(backend_keys::LOG_TAG, std::string(backend_keys::COULD_NOT_WRITE) + file.string());
 	}
 }

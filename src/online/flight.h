@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "net/net_transport.h"
+#include "platform/tasks.h"
 
 namespace kadi {
 
@@ -39,10 +40,5 @@ QCoro::Task<NetResult> join_flight(std::shared_ptr<Flight> flight);
 // Resumes after delay on the clock source in force (a manual clock in tests).
 QCoro::Task<> pause_for(std::chrono::milliseconds delay);
 
-// Lets a started call run to its end without anyone awaiting it.
-template <typename T>
-void let_run(QCoro::Task<T> task) {
-	(void)task;
-}
 
 }  // namespace kadi

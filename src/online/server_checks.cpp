@@ -118,7 +118,7 @@ QCoro::Task<int> nakama_smoke(Arguments args, LineSink print) {
 	print(std::string(lines::DEVICE_LINE) + fingerprint(device));
 
 	const nakama::Result<nakama::Session> signed_in =
-		co_await client->authenticate_device(device, true, std::string(lines::DEV_USERNAME));
+		co_await Account::authenticate_device(client.get(), device, std::string(lines::DEV_USERNAME));
 	if (!signed_in.ok()) {
 		print(std::string(lines::FAILED) + signed_in.error.message);
 		print(std::string(lines::FAIL));

@@ -72,6 +72,12 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 	return true;
 }
 
+bool is_same_file(const fs::path& a, const fs::path& b) {
+	std::error_code ec;
+	// Device and inode of the files the paths finally name; false when either is missing.
+	return fs::equivalent(a, b, ec) && !ec;
+}
+
 fs::path resolve_data_path(const fs::path& path) {
 	if (path.is_absolute() || is_inside(path, user_dir()) || is_inside(path, data_dir())) {
 		return path;

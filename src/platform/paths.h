@@ -12,6 +12,9 @@ std::filesystem::path data_dir();
 std::filesystem::path user_dir();
 // True when path lies inside folder (both made absolute and normal first).
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
+// True when both paths name one existing file, whatever the spelling: through links, "..", another
+// relative form or a second hard link.
+bool is_same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 // A relative path that is not already inside either folder is taken inside the shipped data folder.
 std::filesystem::path resolve_data_path(const std::filesystem::path& path);
 

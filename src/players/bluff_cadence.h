@@ -17,6 +17,11 @@ public:
 	// The seat's own window is open ("declare_pending" equals "seat"), it is not a real Kadi, and
 	// rounds_since is at least CADENCE_ROUNDS. A view lacking either seat key never qualifies.
 	static bool available(const Json& view, int rounds_since);
+	// The same from the view's facts: the open window's seat (-1 for none), the own seat and the
+	// view's "on_kadi".
+	static bool available(int declare_pending, int seat, bool on_kadi, int rounds_since) {
+		return declare_pending >= 0 && declare_pending == seat && !on_kadi && rounds_since >= CADENCE_ROUNDS;
+	}
 };
 
 }  // namespace kadi

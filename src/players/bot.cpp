@@ -6,6 +6,7 @@
 #include "engine/cards.h"
 #include "engine/events.h"
 #include "engine/game_state.h"
+#include "engine/kadi_engine.h"
 #include "engine/legal_moves.h"
 #include "engine/moves.h"
 #include "players/bot_keys.h"
@@ -119,27 +120,29 @@ private:
 	std::uint32_t _hash = 2166136261u;
 };
 
-int fixed_penalty_value(std::string_view code) {
-	if (Cards::is_joker(code)) {
+int fixed_penalty_value(Card c) {
+	if (is_joker(c)) {
 		return FIXED_JOKER_VALUE;
 	}
-	const std::string_view rank = Cards::rank_of(code);
-	if (rank == Cards::PENALTY_RANKS[0]) {
+	if (rank_of(c) == RANK_2) {
 		return FIXED_TWO_VALUE;
 	}
-	if (rank == Cards::PENALTY_RANKS[1]) {
+	if (rank_of(c) == RANK_3) {
 		return FIXED_THREE_VALUE;
 	}
 	return 0;
 }
 
-std::vector<std::string> codes_of(const Json& list) {
-	std::vector<std::string> out;
+// The codes of a list as cards; a text that is no card code is left out.
+std::vector<Card> cards_of(const Json& list) {
+	std::vector<Card> out;
 	if (list.is_array()) {
 		out.reserve(list.size());
 		for (const Json& code : list) {
 			if (code.is_string()) {
-				out.push_back(code.get<std::string>());
+				if (const auto card = parse_card(code.get_ref<const std::string&>())) {
+					out.push_back(*card);
+				}
 			}
 		}
 	}
@@ -147,21 +150,29 @@ std::vector<std::string> codes_of(const Json& list) {
 }
 
 // The hand less one copy of each card played.
-std::vector<std::string> remaining_after(const std::vector<std::string>& hand, const std::vector<std::string>& cards) {
-	std::vector<std::string> left = hand;
-	for (const std::string& code : cards) {
-		if (auto it = std::find(left.begin(), left.end(), code); it != left.end()) {
+std::vector<Card> remaining_after(const std::vector<Card>& hand, const std::vector<Card>& cards) {
+	std::vector<Card> left = hand;
+	for (Card c : cards) {
+		if (auto it = std::find(left.begin(), left.end(), c); it != left.end()) {
 			left.erase(it);
 		}
 	}
 	return left;
 }
 
-// The view as the scorer reads it, each key with its value for a view that lacks it.
+}  // namespace
+
+// The scorer's reading of a position; named outside this file only so the bot can pass them on.
+namespace bot_detail {
+
+// The view as the scorer reads it, each key with its value for a view that lacks it. It is read
+// from a view dictionary, or straight from the state for the seat (the same values the seat's view
+// would hold).
 struct Table {
-	std::vector<std::string> hand;
+	std::vector<Card> hand;
 	int penalty_stack = 0;
 	int jump_pending = 0;
+	int declare_pending = -1;
 	bool own_window = false;
 	bool window_rule = false;
 	bool on_kadi = true;
@@ -178,11 +189,11 @@ struct Table {
 
 	Table(const Json& view, const CardTracker* beliefs) {
 		namespace k = state_keys;
-		hand = codes_of(member(view, k::HAND));
+		hand = cards_of(member(view, k::HAND));
 		penalty_stack = json_int32(member(view, k::PENALTY_STACK), 0);
 		jump_pending = json_int32(member(view, k::JUMP_PENDING), 0);
 		const Json& seat_value = member(view, k::SEAT);
-		const int declare_pending = json_int32(member(view, k::DECLARE_PENDING), -1);
+		declare_pending = json_int32(member(view, k::DECLARE_PENDING), -1);
 		own_window = declare_pending >= 0 && is_integral(seat_value) && json_int(seat_value, -1) == declare_pending;
 		seat = json_int32(seat_value, 0);
 		window_rule = json_bool(member(view, k::DECLARE_WINDOW), false);
@@ -197,21 +208,52 @@ struct Table {
 				hand_counts.push_back(json_int32(n, 0));
 			}
 		}
+		std::vector<bool> called;
+		const Json& called_value = member(view, k::KADI_CALLED);
+		if (called_value.is_array()) {
+			for (const Json& flag : called_value) {
+				called.push_back(json_bool(flag, false));
+			}
+		}
+		settle(json_int32(member(view, k::DIRECTION), 1), called, beliefs);
+	}
+
+	Table(const GameState& state, int own_seat, bool seat_on_kadi, const CardTracker* beliefs) {
+		const HouseRules& rules = state.rules();
+		const CardList& own = state.hand_of(own_seat);
+		hand.assign(own.begin(), own.end());
+		penalty_stack = state.penalty_stack;
+		jump_pending = state.jump_pending;
+		declare_pending = state.declare_pending;
+		own_window = declare_pending >= 0 && own_seat == declare_pending;
+		seat = own_seat;
+		window_rule = rules.kadi_declare_window;
+		on_kadi = seat_on_kadi;
+		specials_can_finish = rules.specials_can_finish;
+		cardless_play = rules.cardless_play;
+		knockout = rules.knockout;
+		penalty_from = state.penalty_from;
+		std::vector<bool> called;
+		for (int s = 0; s < state.player_count(); ++s) {
+			hand_counts.push_back(static_cast<int>(state.hand_of(s).size()));
+			called.push_back(state.kadi_called[static_cast<std::size_t>(s)]);
+		}
+		settle(state.direction, called, beliefs);
+	}
+
+	// The next seat, the Kadi threat and the belief seat.
+	void settle(long long direction, const std::vector<bool>& called, const CardTracker* beliefs) {
 		if (!hand_counts.empty()) {
 			const long long n = static_cast<long long>(hand_counts.size());
-			const long long direction = json_int32(member(view, k::DIRECTION), 1);
 			// Eliminated seats are not skipped: the bot only looks one seat on.
 			next_seat = static_cast<int>((((static_cast<long long>(seat) + direction) % n) + n) % n);
 		}
-		const Json& called = member(view, k::KADI_CALLED);
-		if (called.is_array()) {
-			for (std::size_t s = 0; s < called.size() && s < hand_counts.size(); ++s) {
-				if (static_cast<int>(s) == seat || !json_bool(called[s], false)) {
-					continue;
-				}
-				if (threat < 0 || hand_counts[s] < hand_counts[static_cast<std::size_t>(threat)]) {
-					threat = static_cast<int>(s);
-				}
+		for (std::size_t s = 0; s < called.size() && s < hand_counts.size(); ++s) {
+			if (static_cast<int>(s) == seat || !called[s]) {
+				continue;
+			}
+			if (threat < 0 || hand_counts[s] < hand_counts[static_cast<std::size_t>(threat)]) {
+				threat = static_cast<int>(s);
 			}
 		}
 		if (beliefs != nullptr && beliefs->has_round()) {
@@ -231,7 +273,7 @@ struct Table {
 		       tracker->jack_lack_of(belief_seat) * weight(Weight::JACK_LACK);
 	}
 
-	double closing_suit_pressure(std::string_view suit) const {
+	double closing_suit_pressure(Suit suit) const {
 		return has_belief_seat() ? tracker->suit_lack_of(belief_seat, suit) * weight(Weight::CLOSE_SUIT_LACK) : 0.0;
 	}
 
@@ -240,24 +282,24 @@ struct Table {
 		if (hand.empty()) {
 			return false;
 		}
-		const std::string& first = hand.front();
-		if (Cards::is_question(first) || (Cards::is_penalty(first) && !cardless_play)) {
+		const Card first = hand.front();
+		if (is_question(first) || (is_penalty(first) && !cardless_play)) {
 			return false;
 		}
-		for (const std::string& code : hand) {
-			if (!specials_can_finish && !Cards::is_answer(code)) {
+		for (Card code : hand) {
+			if (!specials_can_finish && !is_answer(code)) {
 				if (!cardless_play) {
 					return false;
 				}
-				if (!Cards::is_penalty(code) && !Cards::is_jump(code) && !Cards::is_reverse(code)) {
+				if (!is_penalty(code) && !is_jump(code) && !is_reverse(code)) {
 					return false;
 				}
 			}
-			if (Cards::is_joker(first)) {
-				if (!Cards::is_joker(code)) {
+			if (is_joker(first)) {
+				if (!is_joker(code)) {
 					return false;
 				}
-			} else if (Cards::is_joker(code) || Cards::rank_of(code) != Cards::rank_of(first)) {
+			} else if (is_joker(code) || rank_of(code) != rank_of(first)) {
 				return false;
 			}
 		}
@@ -266,15 +308,23 @@ struct Table {
 };
 
 struct OfferedMove {
-	std::string type;
-	std::vector<std::string> cards;
+	MoveType type = MoveType::UNKNOWN;
+	std::vector<Card> cards;
 
 	explicit OfferedMove(const Json& move) {
-		type = json_string(member(move, action_keys::TYPE));
-		cards = codes_of(member(move, action_keys::CARDS));
+		type = move_type_of(json_string(member(move, action_keys::TYPE))).value_or(MoveType::UNKNOWN);
+		cards = cards_of(member(move, action_keys::CARDS));
 	}
-	bool is(std::string_view name) const { return type == name; }
+	explicit OfferedMove(const Move& move) : type(move.type), cards(move.cards.begin(), move.cards.end()) {}
+	bool is(MoveType wanted) const { return type == wanted; }
 };
+
+}  // namespace bot_detail
+
+namespace {
+
+using bot_detail::OfferedMove;
+using bot_detail::Table;
 
 class Scorer {
 public:
@@ -282,25 +332,15 @@ public:
 		: _style(style), _t(table), _can_finish_now(can_finish_now), _dice(dice) {}
 
 	double score(const OfferedMove& move) {
-		if (move.is(LegalMoves::CATCH)) {
-			return weight(Weight::CATCH);
+		switch (move.type) {
+			case MoveType::CATCH: return weight(Weight::CATCH);
+			case MoveType::PASS: return 0.0;
+			case MoveType::ACCEPT_SKIP: return weight(Weight::ACCEPT_SKIP);
+			case MoveType::DRAW: return weight(Weight::DRAW);
+			case MoveType::CALL_KADI: return _call();
+			case MoveType::PLAY: return _play(move.cards);
+			default: return Bot::NEVER;
 		}
-		if (move.is(LegalMoves::PASS)) {
-			return 0.0;
-		}
-		if (move.is(LegalMoves::ACCEPT_SKIP)) {
-			return weight(Weight::ACCEPT_SKIP);
-		}
-		if (move.is(LegalMoves::DRAW)) {
-			return weight(Weight::DRAW);
-		}
-		if (move.is(LegalMoves::CALL_KADI)) {
-			return _call();
-		}
-		if (move.is(LegalMoves::PLAY)) {
-			return _play(move.cards);
-		}
-		return Bot::NEVER;
 	}
 
 private:
@@ -321,16 +361,16 @@ private:
 		return _t.can_finish_next() ? weight(Weight::CALL_KADI) : Bot::NEVER;
 	}
 
-	double _play(const std::vector<std::string>& cards) {
+	double _play(const std::vector<Card>& cards) {
 		const double n = static_cast<double>(cards.size());
-		if (!cards.empty() && cards.size() == _t.hand.size() && !Cards::is_ace(cards.back())) {
+		if (!cards.empty() && cards.size() == _t.hand.size() && !is_ace(cards.back())) {
 			return weight(Weight::FINISH);
 		}
 		if (_t.jump_pending > 0) {
 			return _kickback(n);
 		}
 		if (_t.penalty_stack > 0) {
-			if (!cards.empty() && Cards::is_ace(cards.front())) {
+			if (!cards.empty() && is_ace(cards.front())) {
 				const bool blocks = _style != Personality::CHAOTIC || _dice.real() < CHAOS_COIN;
 				if (blocks) {
 					return weight(Weight::BLOCK_PENALTY) + (_style == Personality::FRIENDLY ? FRIENDLY_BLOCK_EXTRA : 0.0);
@@ -356,11 +396,11 @@ private:
 		}
 	}
 
-	double _forward(const std::vector<std::string>& cards) {
+	double _forward(const std::vector<Card>& cards) {
 		const double n = static_cast<double>(cards.size());
 		const double chain = (n - 1.0) * weight(Weight::MULTI_BONUS) * 2.0;
 		int grown = _t.penalty_stack;
-		for (const std::string& code : cards) {
+		for (Card code : cards) {
 			grown += fixed_penalty_value(code);
 		}
 		const double pressure = _t.target_pressure();
@@ -382,7 +422,7 @@ private:
 		}
 	}
 
-	double _ordinary(const std::vector<std::string>& cards) {
+	double _ordinary(const std::vector<Card>& cards) {
 		const double n = static_cast<double>(cards.size());
 		double score = weight(Weight::PLAY_BASE);
 		score += n * weight(Weight::MULTI_BONUS);
@@ -393,22 +433,22 @@ private:
 		int penalties = 0;
 		int jokers = 0;
 		int aces = 0;
-		for (const std::string& code : cards) {
-			points += Cards::score_of(code);
-			penalties += Cards::is_penalty(code) ? 1 : 0;
-			jokers += Cards::is_joker(code) ? 1 : 0;
-			aces += Cards::is_ace(code) ? 1 : 0;
+		for (Card code : cards) {
+			points += score_of(code);
+			penalties += is_penalty(code) ? 1 : 0;
+			jokers += is_joker(code) ? 1 : 0;
+			aces += is_ace(code) ? 1 : 0;
 		}
 		score += points / 2.0;
 		if (_t.threat >= 0) {
 			score += points * (_t.knockout ? weight(Weight::KNOCKOUT_SHED) : weight(Weight::CALLER_SHED));
 		}
 		if (!cards.empty()) {
-			const std::string_view suit = Cards::suit_of(cards.back());
-			if (!suit.empty()) {
+			const Suit suit = suit_of(cards.back());
+			if (suit != SUIT_NONE) {
 				int kept = 0;
-				for (const std::string& code : remaining_after(_t.hand, cards)) {
-					kept += Cards::suit_of(code) == suit ? 1 : 0;
+				for (Card code : remaining_after(_t.hand, cards)) {
+					kept += suit_of(code) == suit ? 1 : 0;
 				}
 				score += KEEP_SUIT_BONUS * kept + _t.closing_suit_pressure(suit);
 			}
@@ -459,23 +499,26 @@ private:
 	Rng& _dice;
 };
 
-// The suit or card an Ace play demands, added to a copy of the move.
-Json with_demand(const Json& move, const OfferedMove& parsed, const Table& t) {
-	if (!parsed.is(LegalMoves::PLAY) || t.penalty_stack > 0) {
-		return move;  // an Ace against an owed stack only blocks
+// The suit or card an Ace play demands; neither for any other move.
+struct Demand {
+	Suit suit = SUIT_NONE;
+	Card card = NO_CARD;
+};
+
+Demand demand_for(const OfferedMove& move, const Table& t) {
+	if (!move.is(MoveType::PLAY) || t.penalty_stack > 0) {
+		return {};  // an Ace against an owed stack only blocks
 	}
-	const int aces = static_cast<int>(std::count_if(parsed.cards.begin(), parsed.cards.end(),
-	                                                [](const std::string& code) { return Cards::is_ace(code); }));
+	const int aces = static_cast<int>(std::count_if(move.cards.begin(), move.cards.end(), [](Card c) { return is_ace(c); }));
 	if (aces == 0) {
-		return move;
+		return {};
 	}
-	Json out = move;
-	const std::vector<std::string> left = remaining_after(t.hand, parsed.cards);
+	const std::vector<Card> left = remaining_after(t.hand, move.cards);
 	if (aces >= 2) {
-		const std::string* best = nullptr;
+		const Card* best = nullptr;
 		int best_score = 0;
-		for (const std::string& code : left) {
-			double value = Cards::is_answer(code) ? DEMAND_ANSWER_SCORE : DEMAND_OTHER_SCORE;
+		for (const Card& code : left) {
+			double value = is_answer(code) ? DEMAND_ANSWER_SCORE : DEMAND_OTHER_SCORE;
 			if (t.has_belief_seat()) {
 				value += t.tracker->card_lack_of(t.belief_seat, code) * weight(Weight::DEMAND_CARD_LACK);
 			}
@@ -486,14 +529,13 @@ Json with_demand(const Json& move, const OfferedMove& parsed, const Table& t) {
 			}
 		}
 		if (best != nullptr) {
-			out[action_keys::DEMAND_CARD] = *best;
-			return out;
+			return Demand{SUIT_NONE, *best};
 		}
 	}
 	std::array<int, SUIT_NB> own{};
-	for (const std::string& code : left) {
-		if (auto suit = parse_suit(Cards::suit_of(code))) {
-			++own[*suit];
+	for (Card code : left) {
+		if (suit_of(code) != SUIT_NONE) {
+			++own[suit_of(code)];
 		}
 	}
 	// The longest suit, ties to the first of S, H, D, C; "S" when no suited card is left.
@@ -510,9 +552,8 @@ Json with_demand(const Json& move, const OfferedMove& parsed, const Table& t) {
 			if (own[s] == 0) {
 				continue;
 			}
-			const std::string_view letter = suit_letter(static_cast<Suit>(s));
 			const double value = own[s] * weight(Weight::DEMAND_OWN_COPY) +
-			                     t.tracker->suit_lack_of(t.belief_seat, letter) * weight(Weight::DEMAND_SUIT_LACK);
+			                     t.tracker->suit_lack_of(t.belief_seat, static_cast<Suit>(s)) * weight(Weight::DEMAND_SUIT_LACK);
 			if (best_suit < 0 || value > best_value) {
 				best_suit = s;
 				best_value = value;
@@ -522,14 +563,118 @@ Json with_demand(const Json& move, const OfferedMove& parsed, const Table& t) {
 			chosen = best_suit;
 		}
 	}
-	out[action_keys::DEMAND_SUIT] = std::string(suit_letter(static_cast<Suit>(chosen)));
+	return Demand{static_cast<Suit>(chosen), NO_CARD};
+}
+
+// The offered move as the bot hands it over: a copy with the demand added.
+Json with_demand(const Json& move, const Demand& demand) {
+	if (demand.card == NO_CARD && demand.suit == SUIT_NONE) {
+		return move;
+	}
+	Json out = move;
+	if (demand.card != NO_CARD) {
+		out[action_keys::DEMAND_CARD] = card_code(demand.card);
+	} else {
+		out[action_keys::DEMAND_SUIT] = std::string(suit_letter(demand.suit));
+	}
 	return out;
+}
+
+// Feeds the hasher the text compact(sorted([view, legal moves])) would give for the seat's view
+// (GameState::view_for) and the listing's dictionary form, straight from the state.
+void hash_position(Fnv1a& hash, const GameState& s, int seat, bool seat_on_kadi, const MoveList& legal) {
+	const auto number = [&hash](long long n) { hash.add(std::to_string(n)); };
+	const auto flag = [&hash](bool b) { hash.add(b ? std::string_view("true") : std::string_view("false")); };
+	const auto text = [&hash](std::string_view t) {
+		hash.add('"');
+		hash.add(t);
+		hash.add('"');
+	};
+	const auto card = [&text](Card c) { text(card_code(c)); };
+	const auto list = [&hash](auto count, auto&& item) {
+		hash.add('[');
+		for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+			if (i > 0) {
+				hash.add(',');
+			}
+			item(i);
+		}
+		hash.add(']');
+	};
+	const auto cards = [&](std::span<const Card> values) { list(values.size(), [&](std::size_t i) { card(values[i]); }); };
+	bool first_key = true;
+	const auto key = [&](std::string_view name) {
+		if (!first_key) {
+			hash.add(',');
+		}
+		first_key = false;
+		text(name);
+		hash.add(':');
+	};
+	const HouseRules& r = s.rules();
+	const int seats = s.player_count();
+	namespace k = state_keys;
+	hash.add('[');
+	hash.add('{');
+	key(k::AWAITING_ANSWER), number(s.awaiting_answer);
+	key(k::CARDLESS_PLAY), flag(r.cardless_play);
+	key(k::CATCH_CANDIDATES), list(s.catch_candidates.size(), [&](std::size_t i) { number(s.catch_candidates[i]); });
+	key(k::DECLARE_PENDING), number(s.declare_pending);
+	key(k::DECLARE_WINDOW), flag(r.kadi_declare_window);
+	key(k::DEMANDED_BY), number(s.demanded_by);
+	key(k::DEMANDED_CARD), card(s.demanded_card);
+	key(k::DEMANDED_SUIT), text(suit_letter(s.demanded_suit));
+	key(k::DIRECTION), number(s.direction);
+	key(k::DISCARD_COUNT), number(static_cast<long long>(s.discard_pile.size()));
+	key(k::DRAW_COUNT), number(static_cast<long long>(s.draw_pile.size()));
+	key(k::ELIMINATED), list(seats, [&](std::size_t i) { flag(s.eliminated[i]); });
+	key(k::HAND), cards(s.hand_of(seat).view());
+	key(k::HAND_COUNTS), list(seats, [&](std::size_t i) { number(static_cast<long long>(s.hands[i].size())); });
+	key(k::JUMP_PENDING), number(s.jump_pending);
+	key(k::KADI_CALLED), list(seats, [&](std::size_t i) { flag(s.kadi_called[i]); });
+	key(k::KNOCKOUT), flag(r.knockout);
+	key(k::ON_KADI), flag(seat_on_kadi);
+	key(k::PENALTY_ADDERS), list(s.penalty_adders.size(), [&](std::size_t i) { number(s.penalty_adders[i]); });
+	key(k::PENALTY_CARDS), cards(s.penalty_cards.view());
+	key(k::PENALTY_FINISHERS), list(s.penalty_finishers.size(), [&](std::size_t i) { number(s.penalty_finishers[i]); });
+	key(k::PENALTY_FROM), number(s.penalty_from);
+	key(k::PENALTY_STACK), number(s.penalty_stack);
+	key(k::PENDING_FINISHER), number(s.pending_finisher);
+	key(k::PHASE), number(static_cast<int>(s.phase));
+	key(k::PICK_AND_PLAY), flag(r.pick_and_play);
+	key(k::PLAYER_COUNT), number(seats);
+	key(k::RECENT_DISCARDS), cards(s.recent_discards());
+	key(k::SCORES), list(seats, [&](std::size_t i) { number(s.scores[i]); });
+	key(k::SEAT), number(seat);
+	key(k::SPECIALS_CAN_FINISH), flag(r.specials_can_finish);
+	key(k::TOP_CARD), card(s.top_card());
+	key(k::TURN), number(s.current);
+	key(k::WINNER), number(s.winner);
+	hash.add('}');
+	hash.add(',');
+	list(legal.size(), [&](std::size_t i) {
+		const Move m = legal[i];
+		hash.add('{');
+		if (m.type == MoveType::PLAY) {
+			text(action_keys::CARDS);
+			hash.add(':');
+			cards(m.cards);
+			hash.add(',');
+		}
+		text(action_keys::TYPE);
+		hash.add(':');
+		text(move_type_name(m.type));
+		hash.add('}');
+	});
+	hash.add(']');
 }
 
 }  // namespace
 
 struct Bot::Decision {
-	Json chosen = Json::object();
+	bool any = false;  // a move was offered
+	std::size_t best = 0;
+	Demand demand;
 	std::vector<double> scores;
 	bool bluff = false;
 };
@@ -576,6 +721,18 @@ void Bot::observe_events(const Json& events) {
 	}
 }
 
+void Bot::observe(const EventList& events, const Json&) {
+	_ensure_tracker().observe(events);
+	for (const Event& e : events) {
+		if (e.type == EventType::CARDS_DEALT) {
+			_rounds_since_bluff = std::min(_rounds_since_bluff + 1, MAX_ROUNDS_SINCE_BLUFF);
+		} else if (e.type == EventType::KADI_CALLED && _seat >= 0 && e.player == _seat &&
+		           e.reason == KadiReason::FALSE_CALL) {
+			_rounds_since_bluff = 0;
+		}
+	}
+}
+
 void Bot::_show_view(const Json& view) {
 	if (!_tracker) {
 		_ensure_tracker().set_player_count(json_int32(member(view, state_keys::PLAYER_COUNT), 0));
@@ -594,16 +751,44 @@ Bot::Decision Bot::_decide(const Json& view, const Json& legal_moves) {
 		return out;
 	}
 	_dice.set_seed(decision_seed(name, view, legal_moves));
-
 	const Table table(view, _tracker.get());
 	std::vector<OfferedMove> moves;
 	moves.reserve(legal_moves.size());
 	for (const Json& move : legal_moves) {
 		moves.emplace_back(move);
 	}
+	_score(table, moves, Bluff::available(view, _rounds_since_bluff), out);
+	return out;
+}
+
+Bot::Decision Bot::_decide(const GameState& state, int seat, const MoveList& legal) {
+	Decision out;
+	// What showing the view does: the tracker (sized by the seat count) and the own hand and seat.
+	if (!_tracker) {
+		_ensure_tracker().set_player_count(state.player_count());
+	}
+	_tracker->observe_hand(state.hand_of(seat).view());
+	_seat = seat;
+	if (legal.empty()) {
+		return out;
+	}
+	const bool seat_on_kadi = KadiEngine::on_kadi(state, seat);
+	_dice.set_seed(decision_seed(name, state, seat, legal));
+	const Table table(state, seat, seat_on_kadi, _tracker.get());
+	std::vector<OfferedMove> moves;
+	moves.reserve(legal.size());
+	for (std::size_t i = 0; i < legal.size(); ++i) {
+		moves.emplace_back(legal[i]);
+	}
+	_score(table, moves, Bluff::available(state.declare_pending, seat, seat_on_kadi, _rounds_since_bluff), out);
+	return out;
+}
+
+void Bot::_score(const Table& table, const std::vector<OfferedMove>& moves, bool bluff_open, Decision& out) {
+	out.any = true;
 	bool can_finish_now = false;
 	for (const OfferedMove& move : moves) {
-		if (move.is(LegalMoves::PLAY) && !move.cards.empty() && move.cards.size() == table.hand.size()) {
+		if (move.is(MoveType::PLAY) && !move.cards.empty() && move.cards.size() == table.hand.size()) {
 			can_finish_now = true;
 		}
 	}
@@ -632,19 +817,33 @@ Bot::Decision Bot::_decide(const Json& view, const Json& legal_moves) {
 			best = sensible[static_cast<std::size_t>(_dice.range(0, static_cast<std::int64_t>(sensible.size()) - 1))];
 		}
 	}
-	const auto first_call = std::find_if(moves.begin(), moves.end(),
-	                                     [](const OfferedMove& move) { return move.is(LegalMoves::CALL_KADI); });
+	const auto first_call =
+		std::find_if(moves.begin(), moves.end(), [](const OfferedMove& move) { return move.is(MoveType::CALL_KADI); });
 	if (first_call != moves.end()) {
 		const double rate = bluff_rate_of(personality);
-		const bool may_bluff = rate > 0.0 && !can_finish_now && !moves[best].is(LegalMoves::CALL_KADI) &&
-		                       Bluff::available(view, _rounds_since_bluff);
+		const bool may_bluff = rate > 0.0 && !can_finish_now && !moves[best].is(MoveType::CALL_KADI) && bluff_open;
 		if (may_bluff && _dice.real() < rate) {
 			best = static_cast<std::size_t>(first_call - moves.begin());
 			out.bluff = true;
 		}
 	}
-	out.chosen = with_demand(legal_moves[best], moves[best], table);
-	return out;
+	out.best = best;
+	out.demand = demand_for(moves[best], table);
+}
+
+bool Bot::choose_move(const GameState& state, int seat, const MoveList& legal, ParsedAction& chosen) {
+	const Decision decision = _decide(state, seat, legal);
+	chosen = ParsedAction{};
+	if (!decision.any) {
+		return true;  // no move offered: the empty answer
+	}
+	const Move move = legal[decision.best];
+	chosen.type = move.type;
+	chosen.type_text = std::string(move_type_name(move.type));
+	chosen.cards.assign(move.cards.begin(), move.cards.end());
+	chosen.demand_suit = decision.demand.suit;
+	chosen.demand_card = decision.demand.card;
+	return true;
 }
 
 std::int64_t Bot::decision_seed(std::string_view bot_name, const Json& view, const Json& legal_moves) {
@@ -659,12 +858,22 @@ std::int64_t Bot::decision_seed(std::string_view bot_name, const Json& view, con
 	return DECISION_SEED + static_cast<std::int64_t>(hash.value());
 }
 
-Json Bot::choose_action(const Json& view, const Json& legal_moves) { return _decide(view, legal_moves).chosen; }
+std::int64_t Bot::decision_seed(std::string_view bot_name, const GameState& state, int seat, const MoveList& legal) {
+	Fnv1a hash;
+	hash.add(bot_name);
+	hash_position(hash, state, seat, KadiEngine::on_kadi(state, seat), legal);
+	return DECISION_SEED + static_cast<std::int64_t>(hash.value());
+}
+
+Json Bot::choose_action(const Json& view, const Json& legal_moves) {
+	const Decision decision = _decide(view, legal_moves);
+	return decision.any ? with_demand(legal_moves[decision.best], decision.demand) : Json::object();
+}
 
 Json Bot::explain(const Json& view, const Json& legal_moves) {
 	Decision decision = _decide(view, legal_moves);
 	Json report = Json::object();
-	report[report_keys::CHOSEN] = std::move(decision.chosen);
+	report[report_keys::CHOSEN] = decision.any ? with_demand(legal_moves[decision.best], decision.demand) : Json::object();
 	Json scores = Json::array();
 	for (std::size_t i = 0; i < decision.scores.size(); ++i) {
 		Json row = Json::object();

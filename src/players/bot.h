@@ -23,6 +23,11 @@
 
 namespace kadi {
 
+namespace bot_detail {
+struct Table;
+struct OfferedMove;
+}  // namespace bot_detail
+
 class Bot : public Player {
 public:
 	static constexpr std::string_view DEFAULT_NAME = "Bot";
@@ -56,6 +61,10 @@ public:
 	Json choose_action(const Json& view, const Json& legal_moves) override;
 	// Feeds the tracker and runs the bluff counter.
 	void observe_events(const Json& events) override;
+	// The typed road: the same decision and the same observation, read from the state and the
+	// typed events instead of their dictionary forms.
+	bool choose_move(const GameState& state, int seat, const MoveList& legal, ParsedAction& chosen) override;
+	void observe(const EventList& events, const Json& events_json) override;
 	bool is_interactive() const override;
 
 	// The decision report: {"chosen", "scores": [{"action", "score"}...], "beliefs"} and "bluff"
@@ -85,6 +94,8 @@ public:
 	// The seed of one decision: DECISION_SEED plus the 32-bit FNV-1a hash of the bot's name followed
 	// directly by the JSON text compact(sorted([view, legal moves])) (keys sorted, no spaces).
 	static std::int64_t decision_seed(std::string_view bot_name, const Json& view, const Json& legal_moves);
+	// The same seed for the seat's view of the state and the listing, without building either.
+	static std::int64_t decision_seed(std::string_view bot_name, const GameState& state, int seat, const MoveList& legal);
 
 	// The bot's beliefs; null until it has observed a batch or made a decision.
 	const CardTracker* tracker() const { return _tracker.get(); }
@@ -94,6 +105,10 @@ public:
 private:
 	struct Decision;
 	Decision _decide(const Json& view, const Json& legal_moves);
+	Decision _decide(const GameState& state, int seat, const MoveList& legal);
+	// Scores the offered moves (the dice seeded) and settles the choice.
+	void _score(const bot_detail::Table& table, const std::vector<bot_detail::OfferedMove>& moves, bool bluff_open,
+	            Decision& out);
 	void _show_view(const Json& view);
 	CardTracker& _ensure_tracker();
 

@@ -33,22 +33,9 @@ void load(Table& t) {
 	t.values = defaults();
 	const auto path = data_dir() / std::string(BotWeights::FILE);
 	const JsonRead read = read_json_file(path);
-	const std::string fallback = "; using the built-in weights";
-	switch (read.status) {
-		case JsonFileStatus::MISSING:
-			log_line(BotWeights::LOG_TAG, "no weights file at " + path.string() + fallback);
-			return;
-		case JsonFileStatus::EMPTY:
-			log_line(BotWeights::LOG_TAG, path.string() + " is empty" + fallback);
-			return;
-		case JsonFileStatus::INVALID:
-			log_line(BotWeights::LOG_TAG, path.string() + " is not valid JSON" + fallback);
-			return;
-		case JsonFileStatus::OK:
-			break;
-	}
-	if (!read.value.is_object()) {
-		log_line(BotWeights::LOG_TAG, path.string() + " is not a JSON object" + fallback);
+	// A file that is missing, unreadable, unparsable or not an object is no error: the defaults
+	// stand without a word. Only a weight of the wrong type inside a good file is worth a line.
+	if (read.status != JsonFileStatus::OK || !read.value.is_object()) {
 		return;
 	}
 	for (std::size_t i = 0; i < WEIGHT_COUNT; ++i) {

@@ -1,8 +1,9 @@
 #pragma once
 // The bots' tunable scoring weights. Every bot of the process shares one table, read once from
 // the shipped "players/bot_weights.json" at the first lookup: each of the 26 keys the file gives
-// as a number overrides its default; a missing, empty or malformed file leaves the defaults and
-// says so with a "[bots]" line.
+// as a number overrides its default. A missing, unreadable, empty or malformed file, or one that is
+// not an object, quietly leaves the defaults; a weight that is not a number keeps its default and
+// is named on a "[bots]" line.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,9 @@ namespace kadi {
 
 namespace {
 
+// A play holds at most one hand; longer lists are cut here (no deal can make one).
+constexpr std::size_t MAX_PLAYED = 512;
+
 std::optional<Card> card_from(const Json& value) {
 	return value.is_string() ? parse_card(value.get<std::string>()) : std::nullopt;
 }
@@ -68,6 +71,35 @@ CardTracker::SeatBeliefs* CardTracker::_seat(int seat) {
 	return seat >= 0 && seat < static_cast<int>(_seats.size()) ? &_seats[static_cast<std::size_t>(seat)] : nullptr;
 }
 
+void CardTracker::observe_hand(std::span<const Card> hand) {
+	_my_hand.fill(0);
+	for (Card c : hand) {
+		++_my_hand[c];
+	}
+	_recount();
+}
+
+void CardTracker::observe(const EventList& events) {
+	for (std::size_t i = 0; i < events.size(); ++i) {
+		const Event& e = events[i];
+		const auto cards = events.list(e.lists[0]);
+		Card played[MAX_PLAYED];
+		std::size_t n = 0;
+		if (e.type == EventType::CARD_PLAYED) {
+			for (; n < cards.size() && n < MAX_PLAYED; ++n) {
+				played[n] = static_cast<Card>(cards[n]);
+			}
+		}
+		// The payload as the event's dictionary form carries it.
+		int count = 0;
+		if (e.type == EventType::CARDS_DRAWN || e.type == EventType::PENALTY_SERVED) {
+			count = e.a;
+		}
+		_apply(e.type, e.player, count, std::span<const Card>(played, n), e.suit, e.card);
+	}
+	_recount();
+}
+
 void CardTracker::_apply(const Json& event) {
 	const Json& type_value = member(event, Events::KEY_TYPE);
 	if (!type_value.is_string()) {
@@ -77,9 +109,43 @@ void CardTracker::_apply(const Json& event) {
 	if (!type) {
 		return;
 	}
-	const int player = json_int32(member(event, event_keys::PLAYER), -1);
+	int player = json_int32(member(event, event_keys::PLAYER), -1);
 	const int count = json_int32(member(event, event_keys::COUNT), 0);
+	std::vector<Card> cards;
+	Suit suit = SUIT_NONE;
+	Card card = NO_CARD;
 	switch (*type) {
+		case EventType::CARDS_DEALT:
+			player = json_int32(member(event, event_keys::PLAYERS), 0);
+			break;
+		case EventType::CARD_PLAYED: {
+			const Json& codes = member(event, event_keys::CARDS);
+			if (codes.is_array()) {
+				for (const Json& code : codes) {
+					if (auto c = card_from(code)) {
+						cards.push_back(*c);
+					}
+				}
+			}
+			break;
+		}
+		case EventType::SUIT_DEMANDED: {
+			const Json& letter = member(event, event_keys::SUIT);
+			suit = (letter.is_string() ? parse_suit(letter.get<std::string>()) : std::nullopt).value_or(SUIT_NONE);
+			break;
+		}
+		case EventType::CARD_DEMANDED:
+			card = card_from(member(event, event_keys::CARD)).value_or(NO_CARD);
+			break;
+		default:
+			break;
+	}
+	_apply(*type, player, count, cards, suit, card);
+}
+
+// player is the seat, or for a deal the seat count.
+void CardTracker::_apply(EventType type, int player, int count, std::span<const Card> cards, Suit suit, Card card) {
+	switch (type) {
 		case EventType::CARDS_DEALT: {
 			_round_active = true;
 			_exact_unseen = true;
@@ -87,17 +153,12 @@ void CardTracker::_apply(const Json& event) {
 			_my_hand.fill(0);
 			_clear_demands();
 			_seats.clear();
-			set_player_count(json_int32(member(event, event_keys::PLAYERS), 0));
+			set_player_count(player);
 			break;
 		}
 		case EventType::CARD_PLAYED: {
-			const Json& cards = member(event, event_keys::CARDS);
-			if (cards.is_array()) {
-				for (const Json& code : cards) {
-					if (auto card = card_from(code)) {
-						++_seen[*card];
-					}
-				}
+			for (Card c : cards) {
+				++_seen[c];
 			}
 			_clear_demands();
 			break;
@@ -143,16 +204,12 @@ void CardTracker::_apply(const Json& event) {
 			}
 			break;
 		}
-		case EventType::SUIT_DEMANDED: {
-			const Json& suit = member(event, event_keys::SUIT);
-			const auto parsed = suit.is_string() ? parse_suit(suit.get<std::string>()) : std::nullopt;
-			_demanded_suit = parsed.value_or(SUIT_NONE);
+		case EventType::SUIT_DEMANDED:
+			_demanded_suit = suit;
 			break;
-		}
-		case EventType::CARD_DEMANDED: {
-			_demanded_card = card_from(member(event, event_keys::CARD)).value_or(NO_CARD);
+		case EventType::CARD_DEMANDED:
+			_demanded_card = card;
 			break;
-		}
 		case EventType::DEMAND_SATISFIED:
 		case EventType::DEMAND_LAPSED:
 			_clear_demands();
@@ -177,6 +234,16 @@ int CardTracker::suit_lack_of(int seat, std::string_view suit) const {
 	const SeatBeliefs* s = _seat(seat);
 	const auto parsed = parse_suit(suit);
 	return s != nullptr && parsed ? s->suit_lack[*parsed] : 0;
+}
+
+int CardTracker::suit_lack_of(int seat, Suit suit) const {
+	const SeatBeliefs* s = _seat(seat);
+	return s != nullptr && suit < SUIT_NB ? s->suit_lack[suit] : 0;
+}
+
+int CardTracker::card_lack_of(int seat, Card card) const {
+	const SeatBeliefs* s = _seat(seat);
+	return s != nullptr && card != NO_CARD ? s->card_lack[card] : 0;
 }
 
 int CardTracker::ace_lack_of(int seat) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cards.h"
+#include "engine/events.h"
 #include "engine/house_rules.h"
 #include "platform/json.h"
 
@@ -24,8 +25,10 @@ public:
 	void set_player_count(int count);
 	// Replaces the own hand (a list of codes) and recounts the unseen cards.
 	void observe_hand(const Json& hand);
+	void observe_hand(std::span<const Card> hand);
 	// Applies a batch of engine events in order, then recounts the unseen cards.
 	void observe(const Json& events);
+	void observe(const EventList& events);
 
 	bool has_round() const { return _round_active; }
 	bool is_exact() const { return _exact_unseen; }
@@ -36,6 +39,8 @@ public:
 	int jack_lack_of(int seat) const;
 	int penalty_lack_of(int seat) const;
 	int card_lack_of(int seat, std::string_view code) const;
+	int suit_lack_of(int seat, Suit suit) const;
+	int card_lack_of(int seat, Card card) const;
 	int unseen_of(std::string_view code) const;
 	int unseen_rank_of(std::string_view rank) const;
 	int unseen_total() const;
@@ -57,6 +62,8 @@ private:
 	};
 
 	void _apply(const Json& event);
+	// One event, its payload read: the seat, the count, the cards played, the suit or card demanded.
+	void _apply(EventType type, int player, int count, std::span<const Card> cards, Suit suit, Card card);
 	void _clear_demands();
 	void _recount();
 	const SeatBeliefs* _seat(int seat) const;

@@ -36,25 +36,40 @@ void observe(const MatchRunner::Players& players, const Json& events) {
 	}
 }
 
+// A batch in both forms: bots read the typed one, other players the dictionary form.
+void observe(const MatchRunner::Players& players, const EventList& events, const Json& batch) {
+	for (const auto& player : players) {
+		if (player) {
+			player->observe(events, batch);
+		}
+	}
+}
+
 void deal(MatchRunner::Outcome& out, int player_count, std::int64_t seed, const HouseRules& rules) {
 	KadiEngine::Result dealt = KadiEngine::new_round(player_count, rules, seed);
 	out.state = std::move(dealt.state);
 	append_all(out.events, dealt.events);
 }
 
+// The deal of a run the players watch: the same state and events, the typed batch kept for them.
+void deal(MatchRunner::Outcome& out, int player_count, std::int64_t seed, const HouseRules& rules, EventList& events) {
+	events.clear();
+	KadiEngine::new_round(out.state, events, player_count, rules, seed);
+	append_all(out.events, events.to_json());
+}
+
 // Deals the next round of a match from a finished one: totals and knock-outs carry over, the seed
 // is the finished round's next 32-bit draw, event numbers keep rising.
-Json redeal(MatchRunner::Outcome& out) {
+Json redeal(MatchRunner::Outcome& out, EventList& events) {
 	GameState& done = out.state;
 	const auto totals = done.scores;
-	std::vector<char> knocked(static_cast<std::size_t>(done.player_count()));
 	bool flags[MAX_SEATS] = {};
 	for (int s = 0; s < done.player_count(); ++s) {
 		flags[s] = done.eliminated[static_cast<std::size_t>(s)];
 	}
 	const std::int64_t seed = done.rng.next_u32();
 	GameState next;
-	EventList events;
+	events.clear();
 	KadiEngine::new_round(next, events, done.player_count(), done.shared_rules(), seed, done.seq,
 	                      std::span<const bool>(flags, static_cast<std::size_t>(done.player_count())));
 	next.scores = totals;
@@ -62,6 +77,11 @@ Json redeal(MatchRunner::Outcome& out) {
 	Json batch = events.to_json();
 	append_all(out.events, batch);
 	return batch;
+}
+
+Json redeal(MatchRunner::Outcome& out) {
+	EventList events;
+	return redeal(out, events);
 }
 
 Json decision_record(int actor, const Json& action, const Json& view, const Json& legal) {
@@ -79,8 +99,20 @@ Json decision_record(int actor, const Json& action, const Json& view, const Json
 	return record;
 }
 
-// Drives one round until it ends or something stops it; true when the round ended.
-bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int max_actions, bool capture) {
+// Reused across a run's steps so a step allocates only what leaves it as dictionaries.
+struct Drive {
+	MoveList legal;
+	EventList events;
+	GameState next;
+	ParsedAction chosen;
+};
+
+// Drives one round until it ends or something stops it; true when the round ended. Players decide
+// on the typed state and moves where they can; the dictionary forms are built for what the outcome
+// keeps (events and actions, and with capture the decision records) and for players without a
+// typed road.
+bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int max_actions, bool capture,
+           Drive& d) {
 	for (int steps = 0; steps < max_actions; ++steps) {
 		GameState& state = out.state;
 		if (state.phase == Phase::ROUND_OVER || state.phase == Phase::MATCH_OVER) {
@@ -91,14 +123,29 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 			out.error = "nobody is able to act";
 			return false;
 		}
-		const Json legal = LegalMoves::enumerate(state, actor);
-		if (legal.empty()) {
+		LegalMoves::enumerate(state, actor, d.legal);
+		if (d.legal.empty()) {
 			out.error = format("player %d has no legal move", actor);
 			return false;
 		}
 		Player& player = *players[static_cast<std::size_t>(actor)];
-		const Json view = state.view_for(actor);
-		const Json action = player.choose_action(view, legal);
+		Json view;
+		Json legal;
+		if (capture) {
+			view = state.view_for(actor);
+			legal = d.legal.to_json();
+		}
+		Json action;
+		const bool typed = player.choose_move(state, actor, d.legal, d.chosen);
+		if (typed) {
+			action = d.chosen.type == MoveType::UNKNOWN ? Json::object() : move_to_json(d.chosen.move());
+		} else {
+			if (!capture) {
+				view = state.view_for(actor);
+				legal = d.legal.to_json();
+			}
+			action = player.choose_action(view, legal);
+		}
 		if (capture) {
 			out.decisions.push_back(decision_record(actor, action, view, legal));
 			// A bot's reasons ride along; explaining never changes what it does next.
@@ -106,21 +153,44 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 				out.decisions.back()[record_keys::DECISION] = bot->explain(view, legal);
 			}
 		}
-		KadiEngine::Result result = KadiEngine::apply_action(state, actor, action);
-		if (!result.ok) {
-			out.error = format("player %d played an illegal move", actor, result.error, compact(action));
-			return false;
+		Json batch;
+		if (typed) {
+			// The engine's own road for a typed move (apply_action parses the same move and calls it).
+			d.events.clear();
+			const KadiEngine::Step step = KadiEngine::apply(state, d.next, actor, d.chosen.move(), d.events);
+			if (!step.ok()) {
+				out.error = format("player %d played an illegal move", actor, refusal_text(step.refusal, d.chosen.type_text),
+				                   compact(action));
+				return false;
+			}
+			std::swap(out.state, d.next);
+			batch = d.events.to_json();
+		} else {
+			KadiEngine::Result result = KadiEngine::apply_action(state, actor, action);
+			if (!result.ok) {
+				out.error = format("player %d played an illegal move", actor, result.error, compact(action));
+				return false;
+			}
+			out.state = std::move(result.state);
+			batch = std::move(result.events);
+			// The typed batch for the players: the same events, read back.
+			d.events.clear();
 		}
-		out.state = std::move(result.state);
-		append_all(out.events, result.events);
 		Json entry = Json::object();
 		entry[record_keys::PLAYER] = actor;
-		entry[record_keys::ACTION] = action;
+		entry[record_keys::ACTION] = std::move(action);
 		out.actions.push_back(std::move(entry));
 		if (capture) {
-			out.decisions.back()[record_keys::EVENTS] = result.events;
+			out.decisions.back()[record_keys::EVENTS] = batch;
 		}
-		observe(players, result.events);
+		if (typed) {
+			observe(players, d.events, batch);
+		} else {
+			observe(players, batch);
+		}
+		for (Json& event : batch) {
+			out.events.push_back(std::move(event));
+		}
 	}
 	if (out.state.phase == Phase::ROUND_OVER || out.state.phase == Phase::MATCH_OVER) {
 		return true;
@@ -180,26 +250,29 @@ int MatchRunner::actor_of(const GameState& state) {
 MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules,
                                              int max_actions, bool capture) {
 	Outcome out;
-	deal(out, static_cast<int>(players.size()), game_seed, rules);
-	observe(players, out.events);
-	out.completed = drive(out, players, max_actions, capture);
+	Drive d;
+	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events);
+	observe(players, d.events, out.events);
+	out.completed = drive(out, players, max_actions, capture, d);
 	return out;
 }
 
 MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules,
                                              int max_actions, bool capture) {
 	Outcome out;
-	deal(out, static_cast<int>(players.size()), game_seed, rules);
-	observe(players, out.events);
+	Drive d;
+	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events);
+	observe(players, d.events, out.events);
 	for (int round = 0; round < MAX_ROUNDS; ++round) {
-		if (!drive(out, players, max_actions, capture)) {
+		if (!drive(out, players, max_actions, capture, d)) {
 			return out;
 		}
 		if (out.state.phase == Phase::MATCH_OVER) {
 			out.completed = true;
 			return out;
 		}
-		observe(players, redeal(out));
+		const Json batch = redeal(out, d.events);
+		observe(players, d.events, batch);
 	}
 	out.error = "hit the round cap without finishing";
 	return out;

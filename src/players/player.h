@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/events.h"
+#include "engine/game_state.h"
+#include "engine/moves.h"
 #include "platform/json.h"
 
 namespace kadi {
@@ -22,6 +25,14 @@ public:
 	virtual void observe_events(const Json& events);
 	// True when a person acts for the seat; drivers never ask such a seat for a move.
 	virtual bool is_interactive() const;
+
+	// The typed road for drivers that hold the state itself (the match runner): the seat's answer
+	// from the state and the offered moves, with what choose_action would give for the seat's view
+	// and the moves' dictionary forms. False when the player has no such road; the driver then asks
+	// choose_action.
+	virtual bool choose_move(const GameState& state, int seat, const MoveList& legal, ParsedAction& chosen);
+	// A batch in both forms; the base hands the dictionary form to observe_events.
+	virtual void observe(const EventList& events, const Json& events_json);
 
 	std::string name;
 };

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "dev/dev_test_support.h"
 
 namespace kadi {
@@ -111,7 +113,7 @@ TEST_P(ScenarioCurrent, IsClampedToTheSeats) {
 INSTANTIATE_TEST_SUITE_P(Rows, ScenarioCurrent,
                          testing::Values(CurrentCase{"7", 3, 2}, CurrentCase{"-1", 3, 0}, CurrentCase{"1", 3, 1},
                                          CurrentCase{"2.0", 3, 2}, CurrentCase{"1e300", 2, 1},
-                                         CurrentCase{"-9223372036854775808", 2, 0}, CurrentCase{"\"2\"", 3, 0},
+                                         CurrentCase{"-9223372036854775808", 2, 0},
                                          CurrentCase{"null", 3, 0}));
 
 TEST(ScenarioBuild, PerSeatListsLongerThanTheHandsSetOnlyRealSeats) {
@@ -139,35 +141,72 @@ TEST(ScenarioBuild, ShorterPerSeatListsLeaveTheOtherSeatsAtTheirDefaults) {
 }
 
 TEST(ScenarioBuild, FewerThanTwoHandsBuildNothingAndSayNothing) {
-	for (const char* text : {R"({"hands": [["7H"]]})", R"({"hands": []})", R"({})", R"({"hands": "7H"})",
-	                         R"({"hands": {"0": ["7H"], "1": ["9D"]}})", R"([["7H"], ["9D"]])", "null", "3"}) {
+	for (const char* text : {R"({"hands": [["7H"]]})", R"({"hands": []})", R"({})", R"([["7H"], ["9D"]])", "null", "3"}) {
 		std::ostringstream err;
 		EXPECT_FALSE(Scenario::build(parse(text), err).has_value()) << text;
 		EXPECT_EQ(err.str(), "") << text;
 		EXPECT_LT(Scenario::hand_count(parse(text)), 2) << text;
 	}
+	// Hands that are no list at all are named, not passed over.
+	for (const char* text : {R"({"hands": "7H"})", R"({"hands": {"0": ["7H"], "1": ["9D"]}})"}) {
+		std::ostringstream err;
+		EXPECT_FALSE(Scenario::build(parse(text), err).has_value()) << text;
+		EXPECT_EQ(err.str().rfind("scenario: \"hands\" is not a list of hands (", 0), 0u) << err.str();
+		EXPECT_LT(Scenario::hand_count(parse(text)), 2) << text;
+	}
 }
 
-TEST(ScenarioBuild, ValuesOfTheWrongKindFallBackToDefaults) {
-	const GameState state = built(R"({
-		"name": 7, "rules": [1, 2], "seed": "x", "hands": [["7H"], null, {"a": 1}],
-		"top": 5, "draw": "TD", "current": [1],
-		"kadi_called": [1, "yes", null], "kadi_grace": ["2", 1.5, true], "scores": {"0": 3},
-		"actions": 4, "expect": [], "probe": "7H", "verbose": "on"})");
-	EXPECT_EQ(state.rules(), HouseRules{});
-	EXPECT_EQ(state.rng.seed(), 1);
-	EXPECT_EQ(state.player_count(), 3);
-	EXPECT_TRUE(state.hand_of(1).empty());
-	EXPECT_TRUE(state.hand_of(2).empty());
-	EXPECT_TRUE(state.discard_pile.empty());
-	EXPECT_EQ(state.draw_pile.size(), 8u);
-	EXPECT_EQ(state.current, 0);
-	EXPECT_TRUE(state.kadi_called[0]);  // a number reads as a flag
-	EXPECT_FALSE(state.kadi_called[1]);
-	EXPECT_EQ(state.kadi_grace[0], -1);
-	EXPECT_EQ(state.kadi_grace[1], 1);
-	EXPECT_EQ(state.kadi_grace[2], -1);
-	EXPECT_EQ(state.scores[0], 0);
+// A field of the wrong kind is named on the error stream, and its default is used.
+TEST(ScenarioBuild, ValuesOfTheWrongKindAreNamedAndFallBackToDefaults) {
+	std::ostringstream err;
+	const auto state = Scenario::build(parse(R"({
+		"rules": [1, 2], "seed": "x", "hands": [["7H"], [], []], "current": [1],
+		"kadi_called": [1, "yes", null], "kadi_grace": ["2", 1.5, true], "scores": {"0": 3}})"),
+	                                   err);
+	ASSERT_TRUE(state.has_value());
+	EXPECT_EQ(state->rules(), HouseRules{});
+	EXPECT_EQ(state->rng.seed(), 1);
+	EXPECT_EQ(state->player_count(), 3);
+	EXPECT_EQ(state->current, 0);
+	EXPECT_TRUE(state->kadi_called[0]);  // a whole number reads as a flag
+	EXPECT_FALSE(state->kadi_called[1]);
+	EXPECT_EQ(state->kadi_grace[0], -1);
+	EXPECT_EQ(state->kadi_grace[1], -1);
+	EXPECT_EQ(state->kadi_grace[2], -1);
+	EXPECT_EQ(state->scores[0], 0);
+	EXPECT_EQ(lines_of(err.str()), (std::vector<std::string>{
+		"scenario: \"rules\" is not an object ([1,2]); using the default rules",
+		"scenario: \"seed\" is not a whole number (\"x\"); using seed 1",
+		"scenario: \"current\" is not a whole number ([1]); seat 0 moves",
+		"scenario: \"kadi_called\" entry 1 is not true or false (\"yes\"); seat 1 keeps its default",
+		"scenario: \"kadi_called\" entry 2 is not true or false (null); seat 2 keeps its default",
+		"scenario: \"kadi_grace\" entry 0 is not a whole number (\"2\"); seat 0 keeps its default",
+		"scenario: \"kadi_grace\" entry 1 is not a whole number (1.5); seat 1 keeps its default",
+		"scenario: \"kadi_grace\" entry 2 is not a whole number (true); seat 2 keeps its default",
+		"scenario: \"scores\" is not a list ({\"0\":3}); every seat keeps its default",
+	}));
+}
+
+// The script's fields are the probe's: each of the wrong kind is named once.
+TEST(ScenarioScript, FieldsOfTheWrongKindAreNamed) {
+	std::ostringstream err;
+	Scenario::check_script(parse(R"({"name": 7, "expect": [], "probe": "7H", "probe_player": "x", "verbose": "on",
+		"actions": [5, {"player": "x", "action": [1], "expect": 2}, {"player": 1, "action": {}}]})"),
+	                       err);
+	EXPECT_EQ(lines_of(err.str()), (std::vector<std::string>{
+		"scenario: \"name\" is not a text (7); the path names the scenario",
+		"scenario: \"expect\" is not an object ([]); no final checks",
+		"scenario: \"probe\" is not a list of card codes (\"7H\"); no cards are probed",
+		"scenario: \"probe_player\" is not a whole number (\"x\"); the seat to move is probed",
+		"scenario: \"verbose\" is not true or false (\"on\"); events are not printed",
+		"scenario: step 1 is not an object (5); it is played as an empty action by nobody",
+		"scenario: step 2 \"player\" is not a whole number (\"x\"); it is played by player -1",
+		"scenario: step 2 \"action\" is not an object ([1]); the engine is handed it as it stands",
+		"scenario: step 2 \"expect\" is not an object (2); the step has no checks",
+	}));
+	std::ostringstream quiet;
+	Scenario::check_script(parse(R"({"name": "n", "actions": [{"player": 0, "action": {}, "expect": {}}]})"), quiet);
+	EXPECT_EQ(quiet.str(), "");
 }
 
 TEST(ScenarioBuild, HugeCountsAreKeptWithinTheEnginesArithmetic) {
@@ -216,6 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
 		RefusalCase{"unknown_top", R"({"hands": [[], []], "top": "JOK0"})", "scenario: \"JOK0\" in top is not a card code"},
 		RefusalCase{"unknown_in_draw", R"({"hands": [[], []], "draw": ["TD", null]})",
 	                "scenario: null in draw is not a card code"},
+		RefusalCase{"hand_not_a_list", R"({"hands": [["7H"], null]})",
+	                "scenario: hand 1 is not a list of card codes (null); the scenario is refused"},
+		RefusalCase{"top_not_a_text", R"({"hands": [[], []], "top": 5})", "scenario: 5 in top is not a card code"},
+		RefusalCase{"draw_not_a_list", R"({"hands": [[], []], "draw": "TD"})",
+	                "scenario: draw is not a list of card codes (\"TD\"); the scenario is refused"},
 		RefusalCase{"nine_hands", R"({"hands": [[], [], [], [], [], [], [], [], []]})",
 	                "scenario: 9 hands, but a table seats at most 8"}),
 	[](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
@@ -272,17 +316,31 @@ TEST_F(ScenarioRead, ProblemsNameTheResolvedPath) {
 		std::filesystem::path path;
 		std::string message;
 	} rows[] = {
-		{missing, "scenario: no scenario at " + missing.string()},
-		{_folder.path(), "scenario: no scenario at " + _folder.path().string()},  // a folder is no file
+		{missing, "scenario: no scenario at " + missing.string() + ": not found"},
+		// A folder is no file: it exists but cannot be read as one.
+		{_folder.path(), "scenario: no scenario at " + _folder.path().string() + ": not a regular file"},
 		{empty, "scenario: empty scenario at " + empty.string()},
 		{broken, "scenario: invalid JSON at " + broken.string()},
-		{list, "scenario: invalid JSON at " + list.string()},
+		{list, "scenario: not a JSON object at " + list.string()},
 	};
 	for (const auto& row : rows) {
 		std::ostringstream err;
 		EXPECT_FALSE(Scenario::read(row.path, err).has_value()) << row.path;
 		EXPECT_EQ(err.str(), row.message + "\n");
 	}
+}
+
+// Only a user without the right to read it sees this (root reads every file).
+TEST_F(ScenarioRead, AFileThatMayNotBeReadSaysPermissionDenied) {
+	if (::geteuid() == 0) {
+		GTEST_SKIP() << "root may read any file";
+	}
+	const auto locked = _folder.path() / "locked.json";
+	write(locked, R"({"hands": [[], []]})");
+	std::filesystem::permissions(locked, std::filesystem::perms::none);
+	std::ostringstream err;
+	EXPECT_FALSE(Scenario::read(locked, err).has_value());
+	EXPECT_EQ(err.str(), "scenario: no scenario at " + locked.string() + ": permission denied\n");
 }
 
 TEST_F(ScenarioRead, RelativePathsAreTakenInsideTheShippedDataFolder) {
@@ -296,7 +354,8 @@ TEST_F(ScenarioRead, RelativePathsAreTakenInsideTheShippedDataFolder) {
 
 	std::ostringstream missing;
 	EXPECT_FALSE(Scenario::read("scenarios/none.json", missing).has_value());
-	EXPECT_EQ(missing.str(), "scenario: no scenario at " + (_folder.path() / "scenarios/none.json").string() + "\n");
+	EXPECT_EQ(missing.str(),
+	          "scenario: no scenario at " + (_folder.path() / "scenarios/none.json").string() + ": not found\n");
 }
 
 }  // namespace

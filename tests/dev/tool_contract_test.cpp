@@ -56,11 +56,12 @@ TEST(RulesSmokeTool, PrintsEveryRulingAndTheTotalsAndEndsWithZero) {
 	EXPECT_EQ(run.err, "");
 }
 
-TEST(RulesSmokeTool, IgnoresArguments) {
+TEST(RulesSmokeTool, NamesUnknownSwitchesAndStillReports) {
 	TempFolder scratch;
 	const ToolRun run = run_tool("kadi-rules-smoke", {"--", "--verbose", "x.json"}, scratch.path());
 	EXPECT_EQ(run.exit_code, 0);
 	EXPECT_EQ(run.out_lines(), RULINGS_REPORT);
+	EXPECT_EQ(run.err_lines(), Lines{"[rules] unknown switch --verbose (ignored)"});
 }
 
 class ProbeTool : public testing::Test {
@@ -144,12 +145,23 @@ TEST_F(ProbeTool, EveryArgumentFormNamesTheScenario) {
 }
 
 TEST_F(ProbeTool, NoScenarioNamedPrintsTheUsageLineAndEndsWithTwo) {
-	for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-		     {}, {"--"}, {"--spec"}, {"--", "--spec"}, {"--spec="}, {"--verbose"}}) {
-		const ToolRun run = probe(args);
-		EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(args);
-		EXPECT_EQ(run.err_lines(), Lines{"usage: kadi-probe --spec <scenario.json>"}) << testing::PrintToString(args);
-		EXPECT_EQ(run.out, "") << testing::PrintToString(args);
+	const std::string usage = "usage: kadi-probe --spec <scenario.json>";
+	const struct {
+		std::vector<std::string> args;
+		Lines err;
+	} rows[] = {
+		{{}, {usage}},
+		{{"--"}, {usage}},
+		{{"--spec="}, {usage}},
+		{{"--spec"}, {"[probe] --spec needs a value (ignored)", usage}},
+		{{"--", "--spec"}, {"[probe] --spec needs a value (ignored)", usage}},
+		{{"--verbose"}, {"[probe] unknown switch --verbose (ignored)", usage}},
+	};
+	for (const auto& row : rows) {
+		const ToolRun run = probe(row.args);
+		EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(row.args);
+		EXPECT_EQ(run.err_lines(), row.err) << testing::PrintToString(row.args);
+		EXPECT_EQ(run.out, "") << testing::PrintToString(row.args);
 	}
 }
 
@@ -158,15 +170,18 @@ TEST_F(ProbeTool, FileWithoutAScenarioObjectEndsWithTwo) {
 		std::string path;
 		std::string problem;
 	} rows[] = {
-		{write("list.json", "[1, 2, 3]"), "scenario: invalid JSON at "},
-		{write("broken.json", "{\"hands\": "), "scenario: invalid JSON at "},
-		{write("empty.json", ""), "scenario: empty scenario at "},
-		{(_folder.path() / "missing.json").string(), "scenario: no scenario at "},
+		{write("list.json", "[1, 2, 3]"), "scenario: not a JSON object at %s"},
+		{write("broken.json", "{\"hands\": "), "scenario: invalid JSON at %s"},
+		{write("empty.json", ""), "scenario: empty scenario at %s"},
+		{(_folder.path() / "missing.json").string(), "scenario: no scenario at %s: not found"},
+		{_folder.path().string(), "scenario: no scenario at %s: not a regular file"},
 	};
 	for (const auto& row : rows) {
 		const ToolRun run = probe({"--spec", row.path});
 		EXPECT_EQ(run.exit_code, 2) << row.path;
-		EXPECT_EQ(run.err_lines(), (Lines{row.problem + row.path, "probe: " + row.path + " is not a JSON object"}));
+		std::string problem = row.problem;
+		problem.replace(problem.find("%s"), 2, row.path);
+		EXPECT_EQ(run.err_lines(), (Lines{problem, "probe: " + row.path + " gives no scenario object"}));
 		EXPECT_EQ(run.out, "") << row.path;
 	}
 }
@@ -180,8 +195,9 @@ TEST_F(ProbeTool, RelativePathIsTakenInsideTheShippedDataFolder) {
 
 	const ToolRun missing = probe({"nowhere.json"});
 	EXPECT_EQ(missing.exit_code, 2);
-	EXPECT_EQ(missing.err_lines(), (Lines{"scenario: no scenario at " + (_folder.path() / "nowhere.json").string(),
-	                                      "probe: nowhere.json is not a JSON object"}));
+	EXPECT_EQ(missing.err_lines(),
+	          (Lines{"scenario: no scenario at " + (_folder.path() / "nowhere.json").string() + ": not found",
+	                 "probe: nowhere.json gives no scenario object"}));
 }
 
 TEST_F(ProbeTool, OneHandStopsAfterTheHeadingWithOneFailure) {

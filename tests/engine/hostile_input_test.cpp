@@ -421,29 +421,43 @@ TEST(HostileActionTest, RefusalTextsForOddShapes) {
 	}
 }
 
-TEST(HostileActionTest, OddDemandsCountAsAbsentAndExtraKeysAreIgnored) {
+// A demand that is no suit letter or card code is refused with its reason, never read as the Ace's
+// own suit; a null demand is no demand.
+TEST(HostileActionTest, OddDemandsAreRefusedAndExtraKeysAreIgnored) {
 	const GameState s = TableFixture::build({{"AH", "AS", "9C"}, {"9D"}}, "5H");
 	for (const Json& junk : junk_values()) {
+		const std::string shown = junk.dump().substr(0, 60);
 		Json one = play({"AH"});
 		one["demand_suit"] = junk;
-		one["demand_card"] = junk;
-		const auto r = must_apply(s, 0, one);
-		const bool letter = junk.is_string() && kadi::parse_suit(junk.get<std::string>()).has_value();
-		EXPECT_EQ(r.state.demanded_suit, letter ? *kadi::parse_suit(junk.get<std::string>()) : kadi::SUIT_H)
-			<< junk.dump().substr(0, 60);
-		EXPECT_EQ(r.state.demanded_card, kadi::NO_CARD);
+		const auto suit = junk.is_string() ? kadi::parse_suit(junk.get<std::string>()) : std::nullopt;
+		if (junk.is_null() || suit) {
+			EXPECT_EQ(must_apply(s, 0, one).state.demanded_suit, suit.value_or(kadi::SUIT_H)) << shown;
+		} else {
+			SCOPED_TRACE(shown);
+			must_refuse(s, 0, one, "a demanded suit must be one of S, H, D, C");
+		}
 
 		Json two = play({"AH", "AS"});
 		two["demand_card"] = junk;
-		const auto t = must_apply(s, 0, two);
-		const bool code = junk.is_string() && kadi::parse_card(junk.get<std::string>()).has_value();
-		if (code) {
-			EXPECT_EQ(t.state.demanded_card, *kadi::parse_card(junk.get<std::string>()));
-		} else {
-			EXPECT_EQ(t.state.demanded_card, kadi::NO_CARD) << junk.dump().substr(0, 60);
+		const auto card = junk.is_string() ? kadi::parse_card(junk.get<std::string>()) : std::nullopt;
+		if (card) {
+			EXPECT_EQ(must_apply(s, 0, two).state.demanded_card, *card) << shown;
+		} else if (junk.is_null()) {
+			const auto t = must_apply(s, 0, two);
+			EXPECT_EQ(t.state.demanded_card, kadi::NO_CARD);
 			EXPECT_EQ(t.state.demanded_suit, kadi::SUIT_H);
+		} else {
+			SCOPED_TRACE(shown);
+			must_refuse(s, 0, two, "a demanded card must be a card code");
 		}
 	}
+	// The play's own gates speak first: a bad demand off turn is still off turn.
+	Json off_turn = play({"9D"});
+	off_turn["demand_suit"] = "X";
+	must_refuse(s, 1, off_turn, "not the turn of this player");
+	Json illegal = play({"9C"});
+	illegal["demand_card"] = 5;
+	must_refuse(s, 0, illegal, "illegal move");
 	Json extra = draw();
 	extra["cards"] = Json::array({"AH"});
 	extra["foo"] = nested(10);

@@ -279,9 +279,12 @@ TEST(DemandTest, ABareAceDemandsItsOwnSuit) {
 	const GameState s0 = TableFixture::build({{"AH", "9C"}, {"9D"}}, "5C");
 	const auto r = must_apply(s0, 0, play({"AH"}));
 	EXPECT_EQ(find(r.events, Events::SUIT_DEMANDED)["suit"], "H");
-	Json empty_demand = play({"AH"});
-	empty_demand["demand_suit"] = "";
-	EXPECT_EQ(must_apply(s0, 0, empty_demand).state.demanded_suit, kadi::SUIT_H);
+	// A demand that names no suit is refused rather than read as the Ace's own.
+	for (const char* bad : {"", "X", "hearts", "h"}) {
+		Json odd = play({"AH"});
+		odd["demand_suit"] = bad;
+		must_refuse(s0, 0, odd, "a demanded suit must be one of S, H, D, C");
+	}
 }
 
 TEST(DemandTest, DrawingDoesNotLiftADemandAndTheAskerIsBoundToo) {

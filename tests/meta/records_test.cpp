@@ -10,6 +10,7 @@
 
 #include "platform/json.h"
 #include "platform/scratch_folder.h"
+#include "platform/unreadable_file.h"
 #include "platform/user_args.h"
 
 namespace kadi {
@@ -231,6 +232,26 @@ TEST_F(RecordsTest, TheFirstProfileSwitchNamesTheFileAndAnExplicitPathWins) {
 	EXPECT_TRUE(Records::data().empty());  // forgot what was read
 	Records::use_path("");
 	EXPECT_EQ(Records::of("Ann").wins, 1);
+}
+
+TEST_F(RecordsTest, AFileThatCannotBeReadIsNeverWrittenAndTheBookingStaysInMemory) {
+	const std::string stored = "{\"Ann\": {\"name\": \"Ann\", \"rounds\": 40, \"wins\": 12}}";
+	write_file(file(), stored);
+	test::UnreadableFile locked(file());
+	if (!locked.is_unreadable()) {
+		GTEST_SKIP() << "this process can read a file without read permission";
+	}
+	Records::use_path("");
+	testing::internal::CaptureStderr();
+	const bool none = Records::data().empty();
+	Records::record_round({"Ann"}, 0);
+	const std::string log = testing::internal::GetCapturedStderr();
+	locked.restore();
+	EXPECT_TRUE(none);
+	EXPECT_EQ(Records::of("Ann").rounds, 1);
+	EXPECT_NE(log.find("[meta] could not read " + file().string()), std::string::npos) << log;
+	EXPECT_EQ(read_text_file(file()).text, stored);
+	EXPECT_FALSE(fs::exists(file().string() + ".corrupt-1"));
 }
 
 TEST_F(RecordsTest, AnUnwritableFileKeepsTheBookingInMemory) {

@@ -8,6 +8,7 @@
 
 #include "platform/json.h"
 #include "platform/scratch_folder.h"
+#include "platform/unreadable_file.h"
 #include "platform/user_args.h"
 
 namespace kadi {
@@ -153,6 +154,48 @@ TEST_F(SettingsTest, RulesOfTheWrongShapeAreIgnored) {
 	EXPECT_EQ(SettingsStore::rules(), expected);
 }
 
+// Hands that cannot all be dealt with a start card left over would deal a round that makes no
+// sense (one seat holding everything); the store refuses them and deals the default way.
+TEST_F(SettingsTest, HandsThatDoNotFitTheDeckAreRefusedForTheDefaultDeal) {
+	struct Row {
+		const char* rules;
+		int seats;
+		bool fits;
+	};
+	const Row rows[] = {
+		{R"({"hand_size": 64, "deck_count": 1, "penalty_two": 4})", 4, false},
+		{R"({"hand_size": 13, "deck_count": 1, "jokers_per_deck": 2})", 4, true},   // 52 + 1 <= 54
+		{R"({"hand_size": 14, "deck_count": 1, "jokers_per_deck": 0})", 4, false},  // 56 + 1 > 52
+		{R"({"hand_size": 25, "deck_count": 1, "jokers_per_deck": 2})", 2, true},   // 50 + 1 <= 54
+		{R"({"hand_size": 25, "deck_count": 1, "jokers_per_deck": 2})", 3, false},
+		{R"({"hand_size": 64, "deck_count": 4, "jokers_per_deck": 4})", 3, true},   // 193 <= 224
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(std::string(row.rules) + " seats " + std::to_string(row.seats));
+		load(std::string(R"({"rules": )") + row.rules + "}");
+		const HouseRules stored = HouseRules::from_dict(SettingsStore::data()["rules"]);
+		testing::internal::CaptureStderr();
+		const HouseRules rules = SettingsStore::rules(row.seats);
+		const std::string said = testing::internal::GetCapturedStderr();
+		if (row.fits) {
+			EXPECT_EQ(rules, stored);
+			EXPECT_EQ(said, "");
+			continue;
+		}
+		EXPECT_NE(said.find("[meta] house rules: hands of " + std::to_string(stored.hand_size) + " cards for " +
+		                    std::to_string(row.seats) + " seats and the start card do not fit a deck of " +
+		                    std::to_string(stored.total_deck_size()) + "; using the default deck and hand size"),
+		          std::string::npos)
+			<< said;
+		const HouseRules defaults;
+		EXPECT_EQ(rules.hand_size, defaults.hand_size);
+		EXPECT_EQ(rules.deck_count, defaults.deck_count);
+		EXPECT_EQ(rules.jokers_per_deck, defaults.jokers_per_deck);
+		// The other rules stand.
+		EXPECT_EQ(rules.penalty_two, stored.penalty_two);
+	}
+}
+
 TEST_F(SettingsTest, TheLastProfileSwitchNamesTheFile) {
 	EXPECT_EQ(SettingsStore::path_for({"--profile", "one", "--profile", "two"}), user.path() / "settings_two.json");
 	EXPECT_EQ(SettingsStore::path_for({"--seed", "3"}), user.path() / "settings.json");
@@ -231,6 +274,28 @@ TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
 			EXPECT_EQ(read_json_file(file()).value, sorted(SettingsStore::_defaults()));
 		}
 	}
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadGivesDefaultsAndIsNeverWritten) {
+	const std::string stored = "{\"players\": 3, \"locale\": \"sw\"}";
+	write_file(file(), stored);
+	test::UnreadableFile locked(file());
+	if (!locked.is_unreadable()) {
+		GTEST_SKIP() << "this process can read a file without read permission";
+	}
+	testing::internal::CaptureStderr();
+	SettingsStore::load_from_disk();
+	const Json loaded = SettingsStore::data();
+	const bool applied = SettingsStore::apply(Json::parse(R"({"players": 2})"));
+	const std::string log = testing::internal::GetCapturedStderr();
+	locked.restore();
+	EXPECT_EQ(loaded, SettingsStore::_defaults());
+	EXPECT_FALSE(applied);
+	EXPECT_EQ(SettingsStore::players(), 2);  // kept in memory for the run
+	EXPECT_NE(log.find("[meta] could not read " + file().string()), std::string::npos) << log;
+	EXPECT_NE(log.find("[meta] could not write " + file().string()), std::string::npos) << log;
+	EXPECT_EQ(read_text_file(file()).text, stored);
+	EXPECT_FALSE(fs::exists(file().string() + ".corrupt-1"));
 }
 
 TEST_F(SettingsTest, AnUnwritableFileIsLoggedAndTheLiveSettingsStay) {

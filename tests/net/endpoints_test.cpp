@@ -11,6 +11,7 @@
 #include "platform/json.h"
 #include "platform/paths.h"
 #include "platform/scratch_folder.h"
+#include "platform/unreadable_file.h"
 #include "platform/user_args.h"
 
 namespace kadi {
@@ -57,9 +58,17 @@ TEST_F(EndpointsTest, BuiltInDefaultsAlone) {
 	EXPECT_FALSE(Endpoints::nakama_ssl());
 	EXPECT_EQ(Endpoints::server_key(), "");  // the key is a setting, never built in
 	EXPECT_EQ(Endpoints::nakama_timeout(), 10);
+	EXPECT_EQ(Endpoints::nakama_max_message_bytes(), 4096);  // the real server's default read limit
 	EXPECT_EQ(Endpoints::public_room(), "kadi-public");
 	EXPECT_EQ(Endpoints::lan_port(), 45998);
 	EXPECT_EQ(Endpoints::discovery_port(), 45999);
+}
+
+TEST_F(EndpointsTest, TheMessageLimitIsASettingAboveZero) {
+	Json config = Endpoints::defaults();
+	Endpoints::merge_layer(config, Json::parse(R"({"nakama": {"max_message_bytes": 16384}})"));
+	EXPECT_EQ(member(member(config, "nakama"), "max_message_bytes"), Json(16384));
+	EXPECT_EQ(member(member(config, "nakama"), "port"), Json(7350));
 }
 
 TEST_F(EndpointsTest, SwitchesSetWhatTheyName) {
@@ -148,6 +157,20 @@ TEST_F(EndpointsTest, UnreadableLayersAreSkippedWithoutShowingTheirText) {
 	EXPECT_EQ(log.find("leaky-key"), std::string::npos) << log;
 	// The user's hand-written file is read, never written, so it stays where it is.
 	EXPECT_TRUE(fs::exists(user.path() / "endpoints.json"));
+}
+
+TEST_F(EndpointsTest, AUserFileThatCannotBeReadIsSaidAndSkipped) {
+	write_file(user.path() / "endpoints.json", R"({"nakama": {"host": "user.example"}})");
+	test::UnreadableFile locked(user.path() / "endpoints.json");
+	if (!locked.is_unreadable()) {
+		GTEST_SKIP() << "this process can read a file without read permission";
+	}
+	testing::internal::CaptureStderr();
+	Endpoints::load_config({});
+	const std::string log = testing::internal::GetCapturedStderr();
+	locked.restore();
+	EXPECT_EQ(Endpoints::data(), Endpoints::defaults());
+	EXPECT_NE(log.find("[net] could not read " + (user.path() / "endpoints.json").string()), std::string::npos) << log;
 }
 
 TEST_F(EndpointsTest, ValuesOfTheWrongKindReadAsTheirDefaults) {

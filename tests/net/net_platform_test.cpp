@@ -10,6 +10,7 @@
 
 #include "platform/json.h"
 #include "platform/scratch_folder.h"
+#include "platform/unreadable_file.h"
 #include "platform/user_args.h"
 
 namespace kadi {
@@ -102,6 +103,60 @@ TEST_F(DeviceIdentity, BlankOrForeignFilesGiveANewIdentityAndForeignOnesAreKept)
 	EXPECT_EQ(log.find(from_foreign), std::string::npos) << log;  // an identity is never logged
 }
 
+TEST_F(DeviceIdentity, AStoredIdentityTheServerWouldRefuseIsKeptAsideAndReplaced) {
+	struct Row {
+		std::string stored;
+		bool used;
+	};
+	const Row rows[] = {
+		{std::string(9, 'a'), false},
+		{std::string(10, 'b'), true},
+		{std::string(128, 'c'), true},
+		{std::string(129, 'd'), false},
+	};
+	const fs::path file = user.path() / "kadi_device_id_p";
+	set_program_arguments(Arguments{"kadi", "--profile", "p"});
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.stored.size());
+		fs::remove(file.string() + ".corrupt-1");
+		write_file(file, row.stored);
+		testing::internal::CaptureStderr();
+		const std::string id = NetPlatform::device_id();
+		testing::internal::GetCapturedStderr();
+		if (row.used) {
+			EXPECT_EQ(id, row.stored);
+		} else {
+			EXPECT_TRUE(is_made_identity(id)) << id;
+			EXPECT_EQ(read_text_file(file.string() + ".corrupt-1").text, row.stored);
+			EXPECT_EQ(read_text_file(file).text, id);
+		}
+	}
+}
+
+TEST_F(DeviceIdentity, AFileThatCannotBeReadKeepsItsIdentityAndTheRunUsesOneOfItsOwn) {
+	const std::string stored = "kadi-00112233445566778899aabb";
+	const fs::path file = user.path() / "kadi_device_id_p";
+	set_program_arguments(Arguments{"kadi", "--profile", "p"});
+	write_file(file, stored);
+	test::UnreadableFile locked(file);
+	if (!locked.is_unreadable()) {
+		GTEST_SKIP() << "this process can read a file without read permission";
+	}
+	testing::internal::CaptureStderr();
+	const std::string first = NetPlatform::device_id();
+	const std::string second = NetPlatform::device_id();
+	const std::string log = testing::internal::GetCapturedStderr();
+	locked.restore();
+	EXPECT_TRUE(is_made_identity(first)) << first;
+	EXPECT_EQ(second, first);  // one identity for the whole run
+	EXPECT_NE(log.find("[net] could not read " + file.string()), std::string::npos) << log;
+	EXPECT_EQ(log.find(first), std::string::npos) << log;
+	EXPECT_EQ(read_text_file(file).text, stored);
+	EXPECT_FALSE(fs::exists(file.string() + ".corrupt-1"));
+	// Readable again, the stored identity is the device's once more.
+	EXPECT_EQ(NetPlatform::device_id(), stored);
+}
+
 TEST_F(DeviceIdentity, AnUnwritableFileStillGivesAnIdentityEachTime) {
 	write_file(user.path() / "blocker", "x");
 	NetPlatform::use_id_path(user.path() / "blocker" / "id");
@@ -128,6 +183,8 @@ TEST(NetPlatformFacts, UsableIdentities) {
 	EXPECT_TRUE(NetPlatform::is_usable_id(std::string(128, 'a')));
 	EXPECT_FALSE(NetPlatform::is_usable_id(std::string(129, 'a')));
 	EXPECT_FALSE(NetPlatform::is_usable_id(""));
+	EXPECT_FALSE(NetPlatform::is_usable_id("nine-char"));
+	EXPECT_TRUE(NetPlatform::is_usable_id("ten-chars!"));
 	EXPECT_FALSE(NetPlatform::is_usable_id("two words"));
 	EXPECT_FALSE(NetPlatform::is_usable_id("caf\xc3\xa9"));
 }

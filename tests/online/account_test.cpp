@@ -13,6 +13,7 @@
 #include "net/nakama/nakama_protocol.h"
 #include "online/online_fixture.h"
 #include "platform/clock.h"
+#include "platform/unreadable_file.h"
 
 namespace kadi {
 namespace {
@@ -212,10 +213,70 @@ INSTANTIATE_TEST_SUITE_P(
 	                  SignInFailureRow{"Dropped", StandInFailure::DROP_CONNECTION}),
 	[](const ::testing::TestParamInfo<SignInFailureRow>& info) { return std::string(info.param.name); });
 
-TEST_F(AccountTest, AUsernameTakenByAnotherAccountFailsTheSignIn) {
+TEST_F(AccountTest, ANewDeviceWhoseNameIsTakenSignsInUnderAServerPickedName) {
 	server.add_user("ann");
-	EXPECT_EQ(sign_in("ann").error, NetError::CANNOT_CONNECT);
-	EXPECT_FALSE(Account::online());
+	ASSERT_TRUE(sign_in("ann").ok());
+	EXPECT_TRUE(Account::online());
+	const std::string me = Account::user_id();
+	EXPECT_NE(me, server.user_id("ann"));
+	EXPECT_NE(Account::username(), "ann");
+	EXPECT_FALSE(Account::username().empty());
+	// The player's name is what others are shown.
+	EXPECT_EQ(server.display_name_of(me), "ann");
+	// Asked once with the name, once without.
+	const auto& sent = server.requests();
+	std::vector<std::string> usernames;
+	for (const auto& request : sent) {
+		if (request.path == DEVICE_AUTH) {
+			usernames.push_back(request.has_query("username") ? request.query_value("username") : "(none)");
+		}
+	}
+	EXPECT_EQ(usernames, (std::vector<std::string>{"ann", "(none)"}));
+
+	// The next launch comes back to the same account without asking again.
+	Account::reset();
+	server.clear_requests();
+	ASSERT_TRUE(sign_in("ann").ok());
+	EXPECT_EQ(Account::user_id(), me);
+	EXPECT_EQ(requests("POST", DEVICE_AUTH), 0);
+}
+
+TEST_F(AccountTest, FreshSessions) {
+	// Offline there is none, and nothing is sent.
+	EXPECT_FALSE(run(Account::fresh_session())->has_value());
+	EXPECT_TRUE(server.requests().empty());
+
+	// Time to spare: the held session, unasked.
+	ASSERT_TRUE(sign_in("ann").ok());
+	const std::string first = Account::session()->token();
+	server.clear_requests();
+	EXPECT_EQ(run(Account::fresh_session())->value().token(), first);
+	EXPECT_TRUE(server.requests().empty());
+
+	// The token the server refused is renewed, whatever its time left; a token that is no longer
+	// the current one is not renewed again.
+	const auto renewed = *run(Account::fresh_session(first));
+	ASSERT_TRUE(renewed.has_value());
+	EXPECT_NE(renewed->token(), first);
+	EXPECT_EQ(renewed->refresh_token(), Account::session()->refresh_token());
+	EXPECT_EQ(run(Account::fresh_session(first))->value().token(), renewed->token());
+	EXPECT_EQ(requests("POST", REFRESH), 1);
+
+	// A refresh token that has run out: the device signs in again, to the same account.
+	Account::reset();
+	fs::remove(session_file());
+	server.set_token_lifetimes(100, 0);
+	ASSERT_TRUE(sign_in("bob").ok());
+	const std::string bob = Account::user_id();
+	server.set_token_lifetimes(100, test::LONG_REFRESH_SECONDS);
+	server.clear_requests();
+	const auto again = *run(Account::fresh_session());
+	ASSERT_TRUE(again.has_value());
+	EXPECT_EQ(again->user_id(), bob);
+	EXPECT_FALSE(again->is_refresh_expired());
+	EXPECT_EQ(requests("POST", REFRESH), 0);
+	ASSERT_EQ(requests("POST", DEVICE_AUTH), 1);
+	EXPECT_EQ(server.requests().back().query_value("create"), "false");
 }
 
 TEST_F(AccountTest, WithoutTheClientLibraryEverythingAnswersOffline) {
@@ -432,6 +493,25 @@ TEST_F(AccountTest, AFileThatIsNotOurSessionIsKeptAsideAndTheDeviceSignsIn) {
 		const Json saved = parse_json(read_file(session_file())).value_or(Json());
 		EXPECT_EQ(saved.value("token", ""), Account::session()->token()) << row.name;
 	}
+}
+
+TEST_F(AccountTest, ASessionFileThatCannotBeReadIsNeitherReplacedNorRemoved) {
+	const std::string stored = "{\"refresh_token\": \"r.r.r\", \"token\": \"t.t.t\"}";
+	write_file(session_file(), stored);
+	test::UnreadableFile locked(session_file());
+	if (!locked.is_unreadable()) {
+		GTEST_SKIP() << "this process can read a file without read permission";
+	}
+	LogCapture log;
+	const NetResult result = sign_in("ann");
+	Account::sign_out();
+	const std::string logged = log.text();
+	locked.restore();
+	EXPECT_TRUE(result.ok()) << result.detail;
+	EXPECT_EQ(requests("POST", DEVICE_AUTH), 1);
+	EXPECT_NE(logged.find("[account] could not read " + session_file().string()), std::string::npos) << logged;
+	EXPECT_EQ(read_file(session_file()), stored);
+	EXPECT_FALSE(fs::exists(user_file("session.json.corrupt-1")));
 }
 
 TEST_F(AccountTest, TheServerKeyAndTokensStayOutOfLogsAndResults) {

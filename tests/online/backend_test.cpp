@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include <QTest>
+
 #include "locale/strings.h"
 #include "net/nakama/nakama_client.h"
 #include "net/nakama/nakama_socket.h"
@@ -105,8 +107,11 @@ TEST_F(BackendTest, TheConfigurationIsHeldOnceTheServerConfirmsIt) {
 	EXPECT_EQ(b.setting("turn_seconds", 45.0), Json(45.0));   // the caller's fallback
 	EXPECT_TRUE(b.setting("turn_seconds").is_null());          // no fallback given
 	EXPECT_EQ(b.setting("table_ttl"), Json(10));
-	// Held: asking again sends nothing.
-	run(b.fetch_config());
+	// Held: asking again sends nothing, answers the same and keeps holding it.
+	EXPECT_EQ(*run(b.fetch_config()), config);
+	EXPECT_EQ(*run(b.fetch_config()), config);
+	EXPECT_TRUE(b.feature("clubs"));
+	EXPECT_EQ(b.setting("announce_seconds", 4.0), Json(7));
 	EXPECT_EQ(rpc_calls().size(), 1u);
 }
 
@@ -373,6 +378,48 @@ TEST_F(BackendFriendsTest, FriendsAreSortedByStateThenOnlineThenName) {
 	EXPECT_FALSE(asked.has_query("state"));
 	EXPECT_FALSE(asked.has_query("cursor"));
 	socket->close();
+}
+
+// The real server's tokens live a minute: calls keep working past the session token's life.
+TEST_F(BackendFriendsTest, CallsOutliveTheSessionToken) {
+	constexpr std::int64_t SHORT_TOKEN_SECONDS = 1;
+	server.set_token_lifetimes(SHORT_TOKEN_SECONDS, test::STAND_IN_REFRESH_SECONDS);
+	server.add_user("pal");
+	server.set_rpc("list_tables", answer(R"([{"code":"ABCDE"}])"));
+	ASSERT_TRUE(run(Account::sign_in("me"))->ok());
+	const std::string first = Account::session()->token();
+	// Past the token's life: without renewal every call below would be refused with 401.
+	QTest::qWait(1200);
+	ASSERT_TRUE(Account::session()->is_expired());
+	server.clear_requests();
+
+	EXPECT_EQ(run(backend().list_tables())->size(), 1u);
+	EXPECT_TRUE(*run(backend().add_friend("pal")));
+	EXPECT_EQ(run(backend().friends())->size(), 1u);
+	EXPECT_NE(Account::session()->token(), first);
+	for (const auto& request : server.requests()) {
+		EXPECT_NE(request.authorization, "Bearer " + first) << request.path;
+	}
+	EXPECT_GE(requests("POST", "/v2/account/session/refresh"), 1);
+}
+
+// A token the server stops taking before its time (a restart with a new key) is renewed once
+// and the call made once more.
+TEST_F(BackendFriendsTest, ARefusedTokenIsRenewedOnceAndTheCallRetriedOnce) {
+	server.set_rpc("list_tables", answer(R"([{"code":"ABCDE"}])"));
+	ASSERT_TRUE(run(Account::sign_in("me"))->ok());
+	server.forget_session_tokens();
+	server.clear_requests();
+	EXPECT_EQ(run(backend().list_tables())->size(), 1u);
+	EXPECT_EQ(requests("POST", "/v2/rpc/list_tables"), 2);
+	EXPECT_EQ(requests("POST", "/v2/account/session/refresh"), 1);
+
+	// A server that refuses every token: one renewal, one more try, then the local answer.
+	server.set_failure(StandInFailure::UNAUTHORIZED, "/v2/friend");
+	server.clear_requests();
+	EXPECT_EQ(*run(backend().friends()), Json::array());
+	EXPECT_EQ(requests("GET", "/v2/friend"), 2);
+	EXPECT_EQ(requests("POST", "/v2/account/session/refresh"), 1);
 }
 
 TEST_F(BackendFriendsTest, AddingAndRemovingFriends) {

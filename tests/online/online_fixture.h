@@ -24,6 +24,8 @@ namespace kadi::test {
 
 // Every test program's name, as its first argument.
 inline constexpr const char* PROGRAM = "online_tests";
+inline constexpr std::int64_t LONG_TOKEN_SECONDS = 3600;
+inline constexpr std::int64_t LONG_REFRESH_SECONDS = 7200;
 
 inline void reset_online_services() {
 	Account::reset();
@@ -42,6 +44,9 @@ protected:
 		set_program_arguments(Arguments{PROGRAM});
 		reset_online_services();
 		ASSERT_TRUE(server.start());
+		// An hour's session, so that cases about other things never renew; the renewal cases set
+		// the real server's short lives themselves.
+		server.set_token_lifetimes(LONG_TOKEN_SECONDS, LONG_REFRESH_SECONDS);
 		Endpoints::load_config(server_switches());
 	}
 	void TearDown() override {

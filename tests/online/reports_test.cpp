@@ -9,6 +9,7 @@
 
 #include "online/online_fixture.h"
 #include "platform/clock.h"
+#include "platform/unreadable_file.h"
 
 namespace kadi {
 namespace {
@@ -354,6 +355,29 @@ TEST_F(ReportsTest, AnUnwritableFileIsLoggedAndTheQueueServesTheRun) {
 	EXPECT_NE(logged.find("[backend] could not write " + unwritable.string()), std::string::npos) << logged;
 
 	sign_in_and_flush();
+	const auto calls = rpc_calls();
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0].first, "report_round");
+	EXPECT_EQ(calls[1].first, "report_match");
+}
+
+TEST_F(ReportsTest, AQueueFileThatCannotBeReadIsKeptAndTheRunQueuesInMemory) {
+	const std::string stored = R"({"events": [{"type": "report_round", "winner": 3, "players": []}]})";
+	write_file(pending_file(), stored);
+	test::UnreadableFile locked(pending_file());
+	if (!locked.is_unreadable()) {
+		GTEST_SKIP() << "this process can read a file without read permission";
+	}
+	LogCapture log;
+	Account::backend().report_round(table_entries(), 1);
+	Account::backend().report_match(table_entries(), 1, false);
+	sign_in_and_flush();
+	const std::string logged = log.text();
+	locked.restore();
+	EXPECT_NE(logged.find("[backend] could not read " + pending_file().string()), std::string::npos) << logged;
+	EXPECT_EQ(read_file(pending_file()), stored);
+	EXPECT_FALSE(fs::exists(user_file("backend_pending.json.corrupt-1")));
+	// What this run reported was still sent, from memory.
 	const auto calls = rpc_calls();
 	ASSERT_EQ(calls.size(), 2u);
 	EXPECT_EQ(calls[0].first, "report_round");

@@ -205,6 +205,18 @@ TEST_F(ServerChecksTest, NakamaSmokePassesAndPrintsNoSecret) {
 	EXPECT_EQ(again.lines[4], first.lines[4]);
 	EXPECT_EQ(again.lines[6], "new account:false");
 	EXPECT_FALSE(fs::exists(user.path() / "session.json"));
+
+	// A second profile of this machine is a second device, whose fixed name is taken: it signs in
+	// all the same, under a name the server picks and "kadi-dev" shown.
+	const ToolRun second = run_tool("nakama-smoke", server_args() + QStringList{"--profile", "second"});
+	EXPECT_EQ(second.exit_code, 0) << second.out << second.err;
+	ASSERT_EQ(second.lines.size(), 10u) << second.out;
+	EXPECT_NE(second.lines[4], first.lines[4]);
+	EXPECT_NE(second.lines[5], "username:   kadi-dev");
+	EXPECT_EQ(second.lines[6], "new account:true");
+	EXPECT_EQ(second.lines[9], "RESULT: PASS");
+	const std::string second_id = second.lines[4].substr(std::string("user id:    ").size());
+	EXPECT_EQ(server.display_name_of(second_id), "kadi-dev");
 }
 
 struct SmokeFailureRow {

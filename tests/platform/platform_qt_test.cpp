@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "platform/user_args.h"
 #include "platform/user_files.h"
 #include "platform/scratch_folder.h"
+#include "platform/unreadable_file.h"
 
 namespace kadi {
 namespace {
@@ -34,6 +36,14 @@ void write_file(const fs::path& path, const std::string& text) {
 
 std::string read_file(const fs::path& path) {
 	return read_text_file(path).text;
+}
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+	std::vector<std::string> names;
+	for (const auto& entry : fs::directory_iterator(folder)) {
+		names.push_back(entry.path().filename().string());
+	}
+	return names;
 }
 
 // --- cryptographic random source ---
@@ -195,6 +205,98 @@ TEST(UserFiles, PrivateFilesAreOwnerOnlyAndReplacedWhole) {
 	}
 	EXPECT_EQ(entries, 1);
 }
+
+// A per-user file that is there but cannot be read: a file without read permission (unreadable
+// also to root, see UnreadableFile), or a folder standing where the file belongs.
+class HeldUserFile : public testing::TestWithParam<bool> {
+protected:
+	bool locks_by_permission() const { return GetParam(); }
+	test::ScratchFolder folder;
+	fs::path file = folder.path() / "records.json";
+};
+
+TEST_P(HeldUserFile, IsLoggedOnceAndNeitherReplacedMovedNorRemovedUntilItReadsAgain) {
+	std::optional<test::UnreadableFile> locked;
+	if (locks_by_permission()) {
+		write_file(file, "{\"Ann\": {}}");
+		locked.emplace(file);
+		if (!locked->is_unreadable()) {
+			GTEST_SKIP() << "this process can read a file without read permission";
+		}
+	} else {
+		fs::create_directory(file);
+	}
+	testing::internal::CaptureStderr();
+	const JsonRead first = read_user_json_file(file, "test");
+	const JsonRead again = read_user_json_file(file, "test");
+	const TextRead text = read_user_text_file(file, "test");
+	const std::string log = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(first.status, JsonFileStatus::UNREADABLE);
+	EXPECT_EQ(again.status, JsonFileStatus::UNREADABLE);
+	EXPECT_TRUE(text.unreadable);
+	EXPECT_TRUE(is_held_user_file(file));
+	EXPECT_TRUE(is_held_user_file(folder.path() / "." / "records.json"));  // another spelling
+	const std::string line = "[test] could not read " + file.string();
+	EXPECT_EQ(log.find(line), 0u) << log;
+	EXPECT_EQ(log.find(line, 1), std::string::npos) << log;  // once
+
+	const FileWrite json = write_user_json_file(file, Json::object());
+	const FileWrite plain = write_user_file_atomic(file, "x");
+	const FileWrite secret = write_private_file_atomic(file, "x");
+	for (const FileWrite& written : {json, plain, secret}) {
+		EXPECT_FALSE(written);
+		EXPECT_EQ(written.error, "not writing over " + file.string() + ": it could not be read");
+	}
+	EXPECT_TRUE(keep_file_aside(file, "test").empty());
+	EXPECT_FALSE(remove_user_file(file));
+
+	// Nothing beside it either: no copy moved aside, no temporary file.
+	EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"records.json"});
+	if (locked) {
+		locked->restore();
+		EXPECT_EQ(read_file(file), "{\"Ann\": {}}");
+	} else {
+		EXPECT_TRUE(fs::is_directory(file));
+		fs::remove(file);
+	}
+	// Read again, the file is the caller's to write once more.
+	EXPECT_NE(read_user_json_file(file, "test").status, JsonFileStatus::UNREADABLE);
+	EXPECT_FALSE(is_held_user_file(file));
+	EXPECT_TRUE(write_user_json_file(file, Json::object({{"k", 1}})));
+	EXPECT_EQ(read_file(file), "{\n\t\"k\": 1\n}\n");
+}
+
+TEST_P(HeldUserFile, IsLeftAloneByAWriteThatComesBeforeAnyRead) {
+	std::optional<test::UnreadableFile> locked;
+	if (locks_by_permission()) {
+		write_file(file, "{\"Ann\": {}}");
+		locked.emplace(file);
+		if (!locked->is_unreadable()) {
+			GTEST_SKIP() << "this process can read a file without read permission";
+		}
+	} else {
+		fs::create_directory(file);
+	}
+	const FileWrite written = write_user_json_file(file, Json::object());
+	const FileWrite secret = write_private_file_atomic(file, "x");
+	const bool removed = remove_user_file(file);
+	if (locked) {
+		locked->restore();
+		EXPECT_EQ(read_file(file), "{\"Ann\": {}}");
+	} else {
+		EXPECT_TRUE(fs::is_directory(file));
+	}
+	EXPECT_FALSE(written);
+	EXPECT_FALSE(secret);
+	EXPECT_FALSE(removed);
+	EXPECT_EQ(written.error, "not writing over " + file.string() + ": it could not be read");
+	EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"records.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeldUserFile, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+	                         return info.param ? "NoReadPermission" : "AFolderInItsPlace";
+                         });
 
 TEST(UserFiles, AFailedPrivateWriteReportsFailure) {
 	test::ScratchFolder folder;

@@ -170,23 +170,28 @@ void expect_defaults(const Json& weights) {
 	}
 }
 
-TEST_F(Weights, MissingEmptyOrMalformedFilesKeepTheDefaultsAndSaySo) {
+// A weights file that gives nothing usable is no error: the defaults stand and nothing is said.
+TEST_F(Weights, MissingUnreadableMalformedOrNonObjectFilesKeepTheDefaultsQuietly) {
+	const std::filesystem::path file = _folder / "players" / "bot_weights.json";
 	struct Row {
+		const char* name;
 		const char* text;  // nullptr: no file at all
-		const char* said;
 	};
-	const Row rows[] = {{nullptr, "no weights file at "}, {"", " is empty"}, {"  \n", " is empty"},
-	                    {"{\"draw\": ", " is not valid JSON"}, {"[1, 2]", " is not a JSON object"},
-	                    {"42", " is not a JSON object"}};
+	const Row rows[] = {{"missing", nullptr}, {"empty", ""},      {"blank", "  \n"},
+	                    {"malformed", "{\"draw\": "}, {"list", "[1, 2]"}, {"number", "42"}};
 	for (const Row& row : rows) {
 		if (row.text != nullptr) {
 			write(row.text);
 		}
-		const std::string log = load();
-		EXPECT_NE(log.find("[bots] "), std::string::npos) << log;
-		EXPECT_NE(log.find(row.said), std::string::npos) << log;
+		EXPECT_EQ(load(), "") << row.name;
 		expect_defaults(Bot::current_weights());
 	}
+	// A folder in the file's place cannot be read as one.
+	std::filesystem::remove(file);
+	std::filesystem::create_directories(file);
+	BotWeights::reload();
+	EXPECT_EQ(load(), "") << "unreadable";
+	expect_defaults(Bot::current_weights());
 }
 
 TEST_F(Weights, AFileChangesOnlyTheKeysItGivesAsNumbers) {

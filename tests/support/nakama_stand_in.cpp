@@ -288,6 +288,20 @@ void NakamaStandIn::drop_sockets() {
 	}
 }
 
+void NakamaStandIn::drop_sockets_of(std::string_view user_id) {
+	std::vector<QPointer<QWebSocket>> sockets;
+	for (const auto& [ws, connection] : _connections) {
+		if (connection.user_id == user_id) {
+			sockets.emplace_back(ws);
+		}
+	}
+	for (const auto& ws : sockets) {
+		if (ws) {
+			ws->abort();
+		}
+	}
+}
+
 void NakamaStandIn::set_token_lifetimes(std::int64_t token_seconds, std::int64_t refresh_seconds) {
 	_token_seconds = token_seconds;
 	_refresh_seconds = refresh_seconds;
@@ -340,6 +354,15 @@ std::string NakamaStandIn::username_of(std::string_view user_id) const {
 std::string NakamaStandIn::email_of(std::string_view user_id) const {
 	const User* user = _find_user(user_id);
 	return user ? user->email : std::string();
+}
+
+std::string NakamaStandIn::display_name_of(std::string_view user_id) const {
+	const User* user = _find_user(user_id);
+	return user ? user->display_name : std::string();
+}
+
+void NakamaStandIn::forget_session_tokens() {
+	_token_secret += "~";
 }
 
 std::vector<std::string> NakamaStandIn::devices_of(std::string_view user_id) const {
@@ -726,13 +749,14 @@ NakamaStandIn::HttpReply NakamaStandIn::_route(const HttpRequest& request) {
 	return HttpReply::error(404, GRPC_NOT_FOUND, "Not Found");
 }
 
-NakamaStandIn::HttpReply NakamaStandIn::_session_reply(const User& user, bool created) {
+NakamaStandIn::HttpReply NakamaStandIn::_session_reply(const User& user, bool created, std::string refresh_token) {
 	Json body = Json::object();
 	if (created) {
 		body[KEY_CREATED] = true;
 	}
 	body[KEY_TOKEN] = _make_token(user, _token_seconds, _token_secret);
-	body[KEY_REFRESH_TOKEN] = _make_token(user, _refresh_seconds, _refresh_secret);
+	body[KEY_REFRESH_TOKEN] =
+		refresh_token.empty() ? _make_token(user, _refresh_seconds, _refresh_secret) : std::move(refresh_token);
 	return HttpReply::ok(body);
 }
 
@@ -834,7 +858,8 @@ NakamaStandIn::HttpReply NakamaStandIn::_refresh(const HttpRequest& request) {
 	if (!claims) {
 		return HttpReply::error(401, GRPC_UNAUTHENTICATED, "Refresh token invalid or expired.");
 	}
-	return _session_reply(*_find_user(json_string(member(*claims, CLAIM_USER_ID))), false);
+	// The same refresh token comes back: refreshing does not lengthen its life.
+	return _session_reply(*_find_user(json_string(member(*claims, CLAIM_USER_ID))), false, token);
 }
 
 NakamaStandIn::HttpReply NakamaStandIn::_logout(const HttpRequest& request, const std::string& user_id) {
@@ -924,7 +949,8 @@ NakamaStandIn::HttpReply NakamaStandIn::_update_account(const HttpRequest& reque
 		}
 		const User* holder = _find_username(name);
 		if (holder != nullptr && holder->id != user_id) {
-			return HttpReply::error(409, GRPC_ALREADY_EXISTS, "Username is already in use.");
+			// Here the server answers 400, unlike authentication's 409.
+			return HttpReply::error(400, GRPC_INVALID_ARGUMENT, "Username is already in use.");
 		}
 		user.username = name;
 	}
@@ -1117,9 +1143,19 @@ void NakamaStandIn::_on_ws_connection() {
 		connection.username = _find_user(connection.user_id)->username;
 		connection.appear_online =
 			query.queryItemValue(QString::fromUtf8(bytes_of(QUERY_STATUS))).toStdString() == VALUE_TRUE;
+		const bool appear_online = connection.appear_online;
+		const Json self = _presence(connection);
 		_connections.emplace(ws, std::move(connection));
 		connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) { _on_ws_text(ws, text); });
 		connect(ws, &QWebSocket::disconnected, this, [this, ws] { _on_ws_disconnected(ws); });
+		if (appear_online) {
+			// The server tells a fresh socket of its own status, as it tells its followers.
+			Json event = Json::object();
+			event[KEY_JOINS] = Json::array({self});
+			Json push = Json::object();
+			push[MSG_STATUS_PRESENCE_EVENT] = std::move(event);
+			_send(ws, push);
+		}
 		emit sockets_changed();
 	}
 }
@@ -1231,7 +1267,8 @@ void NakamaStandIn::_enter_match(Connection& connection, const std::string& matc
 	event[KEY_JOINS] = Json::array({_presence(connection)});
 	Json push = Json::object();
 	push[MSG_MATCH_PRESENCE_EVENT] = std::move(event);
-	_send_to_members(members, push, connection.session_id);
+	// The joiner hears its own join too.
+	_send_to_members(members, push);
 }
 
 void NakamaStandIn::_leave_match(Connection& connection, const std::string& match_id) {
@@ -1302,7 +1339,8 @@ void NakamaStandIn::_enter_room(Connection& connection, const std::string& name,
 	event[KEY_ROOM_NAME] = name;
 	Json push = Json::object();
 	push[MSG_CHANNEL_PRESENCE_EVENT] = std::move(event);
-	_send_to_members(room.members, push, connection.session_id);
+	// The joiner hears its own join too.
+	_send_to_members(room.members, push);
 }
 
 void NakamaStandIn::_leave_room(Connection& connection, const std::string& channel_id) {
@@ -1338,7 +1376,16 @@ void NakamaStandIn::_on_ws_text(QWebSocket* ws, const QString& text) {
 		return;
 	}
 	Connection& connection = found->second;
-	const auto parsed = parse_json(text.toStdString());
+	const std::string raw = text.toStdString();
+	if (_max_message_bytes > 0 && raw.size() > static_cast<std::size_t>(_max_message_bytes)) {
+		// The server reads no further than its limit and gives up on the socket.
+		++_oversize_messages;
+		_envelopes.push_back(Json(raw));
+		emit envelope_received();
+		ws->close(QWebSocketProtocol::CloseCodeTooMuchData, "message too large");
+		return;
+	}
+	const auto parsed = parse_json(raw);
 	_envelopes.push_back(parsed ? *parsed : Json(text.toStdString()));
 	emit envelope_received();
 
@@ -1457,9 +1504,18 @@ void NakamaStandIn::_on_ws_text(QWebSocket* ws, const QString& text) {
 			return;
 		}
 		const Json& data = member(body, KEY_DATA);
-		if (!data.is_null() && (!data.is_string() ||
-		                        !QByteArray::fromBase64Encoding(bytes_of(data.get_ref<const std::string&>()),
-		                                                        QByteArray::AbortOnBase64DecodingErrors))) {
+		// Standard or URL-safe base64, padded or not, is taken; it is handed on standard and padded.
+		std::optional<QByteArray> bytes;
+		if (data.is_string()) {
+			const QByteArray text = bytes_of(data.get_ref<const std::string&>());
+			for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+				if (auto decoded = QByteArray::fromBase64Encoding(text, alphabet | QByteArray::AbortOnBase64DecodingErrors)) {
+					bytes = decoded.decoded;
+					break;
+				}
+			}
+		}
+		if (!data.is_null() && !bytes) {
 			malformed();
 			return;
 		}
@@ -1488,8 +1544,8 @@ void NakamaStandIn::_on_ws_text(QWebSocket* ws, const QString& text) {
 		out[KEY_MATCH_ID] = id;
 		out[KEY_PRESENCE] = _presence(connection);
 		out[KEY_OP_CODE] = std::to_string(*op_code);
-		if (data.is_string() && !data.get_ref<const std::string&>().empty()) {
-			out[KEY_DATA] = data;
+		if (bytes && !bytes->isEmpty()) {
+			out[KEY_DATA] = bytes->toBase64().toStdString();
 		}
 		if (json_bool(member(body, KEY_RELIABLE), false)) {
 			out[KEY_RELIABLE] = true;

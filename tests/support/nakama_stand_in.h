@@ -43,6 +43,11 @@ enum class StandInFailure {
 };
 
 inline constexpr std::string_view STAND_IN_DEFAULT_KEY = "defaultkey";
+// The real server's defaults: socket.max_message_size_bytes, session.token_expiry_sec and
+// session.refresh_token_expiry_sec.
+inline constexpr int STAND_IN_MAX_MESSAGE_BYTES = 4096;
+inline constexpr std::int64_t STAND_IN_TOKEN_SECONDS = 60;
+inline constexpr std::int64_t STAND_IN_REFRESH_SECONDS = 3600;
 inline constexpr std::string_view STAND_IN_HOST = "127.0.0.1";
 
 struct RecordedRequest {
@@ -95,7 +100,20 @@ public:
 	void drop_sockets();
 
 	// Lifetimes of the tokens issued from now on, in seconds; zero or less issues expired tokens.
+	// A refresh answers a new token and the same refresh token, so the refresh token's life runs
+	// from the sign-in that issued it.
 	void set_token_lifetimes(std::int64_t token_seconds, std::int64_t refresh_seconds);
+	// Refuses every session token issued so far (refresh tokens stay good), as after a server
+	// restart with a new signing key.
+	void forget_session_tokens();
+	// The most bytes one realtime message may hold; a larger one closes that socket with code 1009
+	// (too much data), as the real server does. Zero or less: no limit.
+	void set_max_message_bytes(int bytes) { _max_message_bytes = bytes; }
+	int max_message_bytes() const { return _max_message_bytes; }
+	// Realtime messages that were over the limit (each closed its socket).
+	int oversize_messages() const { return _oversize_messages; }
+	// Closes the realtime sockets of one user abruptly, as a network drop would.
+	void drop_sockets_of(std::string_view user_id);
 
 	void set_rpc(std::string id, RpcHandler handler);
 
@@ -106,6 +124,7 @@ public:
 	std::string user_id(std::string_view username) const;
 	std::string username_of(std::string_view user_id) const;
 	std::string email_of(std::string_view user_id) const;
+	std::string display_name_of(std::string_view user_id) const;
 	std::vector<std::string> devices_of(std::string_view user_id) const;
 	// The friend state of other as user sees it, or -1 when there is none.
 	int friend_state(std::string_view user_id, std::string_view other_id) const;
@@ -183,7 +202,8 @@ private:
 	HttpReply _add_friends(const HttpRequest& request, const std::string& user_id);
 	HttpReply _delete_friends(const HttpRequest& request, const std::string& user_id);
 	HttpReply _rpc(const HttpRequest& request, const std::string& user_id);
-	HttpReply _session_reply(const User& user, bool created);
+	// A new session token; a new refresh token unless one is given to hand back.
+	HttpReply _session_reply(const User& user, bool created, std::string refresh_token = {});
 	std::string _new_user(std::string username);
 
 	std::string _make_token(const User& user, std::int64_t lifetime, const std::string& secret) const;
@@ -219,8 +239,10 @@ private:
 	std::string _failure_prefix;
 	StandInFailure _socket_failure = StandInFailure::NONE;
 
-	std::int64_t _token_seconds = 3600;
-	std::int64_t _refresh_seconds = 7200;
+	std::int64_t _token_seconds = STAND_IN_TOKEN_SECONDS;
+	std::int64_t _refresh_seconds = STAND_IN_REFRESH_SECONDS;
+	int _max_message_bytes = STAND_IN_MAX_MESSAGE_BYTES;
+	int _oversize_messages = 0;
 	std::string _token_secret;
 	std::string _refresh_secret;
 	std::set<std::string> _revoked;

@@ -2,6 +2,8 @@
 // reports for small hand-made captures and the JSON reports.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "ai/capture_test_support.h"
 #include "tools/tool_test_support.h"
 
@@ -220,6 +222,69 @@ TEST_F(StudyTools, AReportThatCannotBeWrittenEndsWithOne) {
 		EXPECT_EQ(run.err_lines(), Lines{"could not write " + nowhere}) << tool;
 		EXPECT_FALSE(std::filesystem::exists(path("no-folder"))) << tool;
 	}
+}
+
+TEST_F(StudyTools, AReportIsNeverWrittenOverACaptureItReads) {
+	namespace fs = std::filesystem;
+	const std::string capture = write_json("one.json", capture_of(Json::array({scored_record()}), META));
+	const std::string other = write_json("two.json", capture_of(Json::array({scored_record()}), META));
+	const std::string text = kadi::file_contents(capture);
+	fs::create_directory(path("sub"));
+	fs::create_symlink(capture, path("link.json"));
+	fs::create_hard_link(capture, path("hard.json"));
+	struct Row {
+		const char* name;
+		std::vector<std::string> inputs;
+		std::string out;
+	};
+	const std::vector<Row> rows = {
+		{"the same path", {capture}, capture},
+		{"the second of two inputs", {other, capture}, capture},
+		{"another spelling", {capture}, path("sub/../one.json")},
+		{"a spelling with a dot", {capture}, path("./one.json")},
+		{"a link to it", {capture}, path("link.json")},
+		{"read through a link", {path("link.json")}, capture},
+		{"a second hard link", {capture}, path("hard.json")},
+	};
+	for (const char* tool : {ANALYSE, ALIGN}) {
+		for (const Row& row : rows) {
+			std::vector<std::string> args = row.inputs;
+			args.insert(args.end(), {"--out", row.out});
+			const auto run = this->run(tool, args);
+			EXPECT_EQ(run.exit_code, 1) << tool << ", " << row.name;
+			EXPECT_EQ(run.err_lines(), Lines{"not writing the report to " + row.out + ": it is the capture " +
+			                                 row.inputs.back()})
+				<< tool << ", " << row.name;
+			EXPECT_EQ(run.out, "") << tool << ", " << row.name;  // refused before any work
+			EXPECT_EQ(kadi::file_contents(capture), text) << tool << ", " << row.name;
+		}
+	}
+	EXPECT_TRUE(fs::is_symlink(path("link.json")));
+}
+
+TEST_F(StudyTools, AReportGoesThroughALinkButNeverOverADeviceOrAPipe) {
+	namespace fs = std::filesystem;
+	const std::string capture = write_json("one.json", capture_of(Json::array({scored_record()}), META));
+	fs::create_symlink("/dev/null", path("null.json"));
+	ASSERT_EQ(::mkfifo(path("pipe.json").c_str(), 0600), 0);
+	fs::create_symlink("reports/kept.json", path("report.json"));
+	fs::create_directory(path("reports"));
+	for (const char* tool : {ANALYSE, ALIGN}) {
+		for (const std::string& special : {path("null.json"), path("pipe.json")}) {
+			const auto run = this->run(tool, {capture, "--out", special});
+			EXPECT_EQ(run.exit_code, 1) << tool << " " << special;
+			EXPECT_EQ(run.err_lines(),
+			          (Lines{"could not write " + special, "not replacing " + special + ": it is not a regular file"}))
+				<< tool;
+		}
+		const auto run = this->run(tool, {capture, "--out", path("report.json")});
+		EXPECT_EQ(run.exit_code, 0) << tool << ": " << run.err;
+		EXPECT_TRUE(fs::is_symlink(path("report.json"))) << tool;
+		EXPECT_TRUE(read_json(path("reports/kept.json")).contains("files")) << tool;
+	}
+	EXPECT_TRUE(fs::is_symlink(path("null.json")));
+	EXPECT_TRUE(fs::is_character_file("/dev/null"));
+	EXPECT_TRUE(fs::is_fifo(path("pipe.json")));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 #include "tools/tool_test_support.h"
 
 namespace kadi_test {
@@ -153,7 +155,9 @@ TEST_F(PlayBotsTool, ACaptureWithoutAPathGoesIntoTheShippedDataFolder) {
 	const auto data = own_data_folder();
 	const auto run = this->run(PLAY, {"--capture", "--quiet", "--seed", "77"});
 	EXPECT_EQ(run.exit_code, 0) << run.err;
-	EXPECT_EQ(run.out_lines().back(), "capture written to captures/play-77.json (1 games)");
+	// The line names where the file really is, not the relative path.
+	EXPECT_EQ(run.out_lines().back(),
+	          "capture written to " + std::filesystem::absolute(data / "captures" / "play-77.json").string() + " (1 games)");
 	EXPECT_EQ(read_json((data / "captures" / "play-77.json").string()).at("records")[0].at("seed"), 77);
 }
 
@@ -163,6 +167,35 @@ TEST_F(PlayBotsTool, AnUnwritableCaptureEndsWithOne) {
 	EXPECT_EQ(run.exit_code, 1);
 	EXPECT_EQ(run.err_lines(), Lines{"could not write capture " + blocker + "/c.json"});
 	EXPECT_EQ(run.out.find("capture written"), std::string::npos);
+}
+
+TEST_F(PlayBotsTool, ACaptureIsNeverRenamedOverADeviceOrAPipe) {
+	namespace fs = std::filesystem;
+	fs::create_symlink("/dev/full", path("full.json"));
+	ASSERT_EQ(::mkfifo(path("pipe.json").c_str(), 0600), 0);
+	for (const std::string& special : {path("full.json"), path("pipe.json")}) {
+		const auto run = this->run(PLAY, {"--quiet", "--capture", special});
+		EXPECT_EQ(run.exit_code, 1) << special;
+		EXPECT_EQ(run.err_lines(),
+		          (Lines{"could not write capture " + special, "not replacing " + special + ": it is not a regular file"}));
+	}
+	EXPECT_TRUE(fs::is_symlink(path("full.json")));
+	EXPECT_TRUE(fs::is_character_file("/dev/full"));
+	EXPECT_TRUE(fs::is_fifo(path("pipe.json")));
+	// No temporary file is left beside either.
+	for (const auto& entry : fs::directory_iterator(_folder.path())) {
+		EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+	}
+}
+
+TEST_F(PlayBotsTool, ACaptureIsWrittenThroughALinkThatStays) {
+	namespace fs = std::filesystem;
+	fs::create_directory(path("kept"));
+	fs::create_symlink("kept/games.json", path("games.json"));
+	const auto run = this->run(PLAY, {"--quiet", "--seed", "5", "--capture", path("games.json")});
+	EXPECT_EQ(run.exit_code, 0) << run.err;
+	EXPECT_TRUE(fs::is_symlink(path("games.json")));
+	EXPECT_EQ(read_json(path("kept/games.json")).at("records")[0].at("seed"), 5);
 }
 
 // What the self-play tool writes, the other three tools accept as it stands.

@@ -19,6 +19,15 @@ Json empty_round(std::int64_t seed, int winner = -1, const Json& scores = Json::
 	return Json{{"seed", seed}, {"hands", Json::array()}, {"actions", Json::array()}, {"winner", winner}, {"scores", scores}};
 }
 
+// A round holding one real move from its deal (a record with no action at all proves nothing and
+// fails), with the winner and totals the capture claims.
+Json moved_round(std::int64_t seed, int winner = -1, const Json& scores = Json::array()) {
+	Json round = first_moves_round(seed, 2, 1);
+	round["winner"] = winner;
+	round["scores"] = scores;
+	return round;
+}
+
 // How the detail lines show an entry: number, seat name, action text, the events' types.
 std::string move_line(int number, const std::string& name, const Json& entry) {
 	const Json& action = entry.at("action");
@@ -54,12 +63,13 @@ TEST_F(ReplayCaptureTool, NothingToDoPrintsTheUsageAndEndsWithTwo) {
 TEST_F(ReplayCaptureTool, ShowsEveryRoundOfEveryRecord) {
 	Json first = record_of_rounds(5, 2, {first_moves_round(5, 2, 2), empty_round(6, -1, {0, 0})});
 	first["names"] = Json::array({"Ann"});  // the second seat has no name
-	Json second = record_of_rounds(9, 3, {empty_round(9)}, "match");
+	Json second = record_of_rounds(9, 3, {first_moves_round(9, 3, 1)}, "match");
 	const std::string capture = write_json("two.json", capture_of(Json::array({first, second}), META));
 	const auto run = this->run(CHECK, {capture});
 	EXPECT_EQ(run.exit_code, 0) << run.err;
 	EXPECT_EQ(run.err, "");
 	const Json& entries = first["rounds"][0]["actions"];
+	const Json& match_entry = second["rounds"][0]["actions"][0];
 	const auto name = [](const Json& entry) { return entry.at("player") == 0 ? std::string("Ann") : std::string("seat 1"); };
 	EXPECT_EQ(run.out_lines(), (Lines{
 		"=== capture: " + capture + " ===",
@@ -75,7 +85,8 @@ TEST_F(ReplayCaptureTool, ShowsEveryRoundOfEveryRecord) {
 		"round 2 over: winner seat -1, totals [0,0] (ok)",
 		"[record] match, 3 players, seed 9",
 		"",
-		"--- round 1 (seed 9, 0 actions) ---",
+		"--- round 1 (seed 9, 1 actions) ---",
+		move_line(1, "Seat" + std::to_string(match_entry.at("player").get<int>()), match_entry),
 		"round 1 over: winner seat -1, totals [0,0,0] (ok)",
 		"[pass] " + capture + " -- 2 record(s), commit abc1234",
 		"",
@@ -118,13 +129,13 @@ TEST_F(ReplayCaptureTool, WinnersAndTotalsAreCompared) {
 		int failures;
 	};
 	const Row rows[] = {
-		{"empty totals are judged by the winner alone", empty_round(3), "ok", 0},
-		{"a winner nobody reached", empty_round(3, 1), "WINNER MISMATCH", 1},
-		{"totals that differ", empty_round(3, -1, {0, 4}), "ok / TOTALS MISMATCH", 1},
-		{"totals of another length", empty_round(3, -1, {0, 0, 0}), "ok / TOTALS MISMATCH", 1},
-		{"totals that are not numbers", empty_round(3, -1, {"0", 0}), "ok / TOTALS MISMATCH", 1},
-		{"totals written as reals", empty_round(3, -1, {0.0, 0.0}), "ok", 0},
-		{"both", empty_round(3, 0, {1, 1}), "WINNER MISMATCH / TOTALS MISMATCH", 2},
+		{"empty totals are judged by the winner alone", moved_round(3), "ok", 0},
+		{"a winner nobody reached", moved_round(3, 1), "WINNER MISMATCH", 1},
+		{"totals that differ", moved_round(3, -1, {0, 4}), "ok / TOTALS MISMATCH", 1},
+		{"totals of another length", moved_round(3, -1, {0, 0, 0}), "ok / TOTALS MISMATCH", 1},
+		{"totals that are not numbers", moved_round(3, -1, {"0", 0}), "ok / TOTALS MISMATCH", 1},
+		{"totals written as reals", moved_round(3, -1, {0.0, 0.0}), "ok", 0},
+		{"both", moved_round(3, 0, {1, 1}), "WINNER MISMATCH / TOTALS MISMATCH", 2},
 	};
 	for (const Row& row : rows) {
 		const Json record = record_of_rounds(3, 2, {row.round});
@@ -149,15 +160,75 @@ TEST_F(ReplayCaptureTool, UnreadableAndEmptyCapturesFail) {
 	const auto run = this->run(CHECK, {"--quiet", truncated, array, empty, no_list, lonely, missing});
 	EXPECT_EQ(run.exit_code, 1);
 	EXPECT_EQ(run.err_lines(), (Lines{
-		"[fail] " + truncated + " -- could not read",
-		"[fail] " + array + " -- could not read",
+		"[fail] " + truncated + " -- could not read: not valid JSON",
+		"[fail] " + array + " -- could not read: not a JSON object",
 		"[fail] " + empty + " -- no records",
 		"[fail] " + no_list + " -- no records",
 		"record has no players",
 		"[fail] " + lonely + " -- divergence above; the capture's commit is abc1234",
-		"[fail] " + missing + " -- could not read",
+		"[fail] " + missing + " -- could not read: not found",
 	}));
 	EXPECT_EQ(run.out_lines(), (Lines{"", "[review] 6 capture(s), 6 failure(s), 0 suspicious log line(s)"}));
+}
+
+// Records that replay nothing, or hold what no table could have played, fail with their reason.
+TEST_F(ReplayCaptureTool, RecordsThatProveNothingFailWithTheirReason) {
+	const auto with = [](Json record, const char* key, const Json& value) {
+		record[key] = value;
+		return record;
+	};
+	Json odd_round = record_of_rounds(3, 2, {moved_round(3)});
+	odd_round["rounds"].push_back(5);
+	Json odd_actions = record_of_rounds(3, 2, {moved_round(3)});
+	odd_actions["rounds"][0]["actions"] = Json{{"0", 1}};
+	const struct {
+		const char* name;
+		Json record;
+		std::string reason;
+	} rows[] = {
+		{"rounds not a list", with(record_of_rounds(3, 2, {moved_round(3)}), "rounds", Json{{"1", 2}}),
+		 "record's \"rounds\" is not a list"},
+		{"no rounds", with(record_of_rounds(3, 2, {}), "rounds", Json::array()), "record holds no actions"},
+		{"rounds absent", [] {
+			 Json r = record_of_rounds(3, 2, {});
+			 r.erase("rounds");
+			 return r;
+		 }(), "record holds no actions"},
+		{"only empty rounds", record_of_rounds(3, 2, {empty_round(3), empty_round(4)}), "record holds no actions"},
+		{"a round that is no object", odd_round, "record's round 2 is not an object"},
+		{"actions not a list", odd_actions, "record's round 1: \"actions\" is not a list"},
+		{"one player", with(record_of_rounds(3, 2, {moved_round(3)}), "players", 1), "record has no players"},
+		{"nine players", with(record_of_rounds(3, 2, {moved_round(3)}), "players", 9),
+		 "record has 9 players; a table seats at most 8"},
+		{"a huge seat count", with(record_of_rounds(3, 2, {moved_round(3)}), "players", 1000000),
+		 "record has 1000000 players; a table seats at most 8"},
+	};
+	for (const auto& row : rows) {
+		const std::string capture = write_json("odd.json", capture_of(Json::array({row.record}), META));
+		const auto run = this->run(CHECK, {"--quiet", capture});
+		EXPECT_EQ(run.exit_code, 1) << row.name;
+		EXPECT_EQ(run.err_lines(), (Lines{row.reason, "[fail] " + capture + " -- divergence above; the capture's commit is abc1234"}))
+			<< row.name;
+		EXPECT_EQ(run.out_lines(), (Lines{"", "[review] 1 capture(s), 1 failure(s), 0 suspicious log line(s)"})) << row.name;
+	}
+}
+
+TEST_F(ReplayCaptureTool, ARoundNumberNoRecordHoldsFails) {
+	const Json record = record_of_rounds(3, 2, {moved_round(3), empty_round(4)});
+	const std::string capture = write_json("two.json", capture_of(Json::array({record}), META));
+	const auto shown = run(CHECK, {capture, "--round", "2"});
+	EXPECT_EQ(shown.exit_code, 0) << shown.err;
+	EXPECT_TRUE(has_line(shown.out_lines(), "--- round 2 (seed 4, 0 actions) ---")) << shown.out;
+
+	const auto absent = run(CHECK, {capture, "--round", "3"});
+	EXPECT_EQ(absent.exit_code, 1);
+	EXPECT_EQ(absent.err_lines(), Lines{"[fail] " + capture + " -- no round 3 to show: its records hold at most 2 round(s)"});
+	EXPECT_TRUE(has_line(absent.out_lines(), "[review] 1 capture(s), 1 failure(s), 0 suspicious log line(s)"));
+
+	const auto negative = run(CHECK, {capture, "--round", "-1"});
+	EXPECT_EQ(negative.exit_code, 1);
+	EXPECT_EQ(negative.err_lines(), Lines{"--round -1: rounds count from 1 (0 shows every round)"});
+	EXPECT_EQ(negative.out, "");
 }
 
 // A real game, edited by hand: a card that was never held, a seat that was not to act, a missing
@@ -223,7 +294,7 @@ TEST_F(ReplayCaptureTool, AKnockoutTableCapturePasses) {
 }
 
 TEST_F(ReplayCaptureTool, AFolderIsCheckedInSummaryMode) {
-	const Json record = record_of_rounds(3, 2, {empty_round(3)});
+	const Json record = record_of_rounds(3, 2, {moved_round(3)});
 	write_json("caps/b.json", capture_of(Json::array({record}), META));
 	write_json("caps/a.json", capture_of(Json::array({record, record}), META));
 	write("caps/notes.txt", "not a capture");
@@ -247,12 +318,13 @@ TEST_F(ReplayCaptureTool, AFolderWithNoCapturesFails) {
 
 	const auto missing = run(CHECK, {"--dir", path("nowhere")});
 	EXPECT_EQ(missing.exit_code, 1);
-	EXPECT_EQ(missing.err_lines(), (Lines{"could not open capture folder " + path("nowhere"), "no captures to check"}));
+	EXPECT_EQ(missing.err_lines(),
+	          (Lines{"could not open capture folder " + path("nowhere") + ": not found", "no captures to check"}));
 }
 
 TEST_F(ReplayCaptureTool, RelativePathsAreTakenInsideTheShippedDataFolder) {
 	const auto data = own_data_folder();
-	const Json record = record_of_rounds(3, 2, {empty_round(3)});
+	const Json record = record_of_rounds(3, 2, {moved_round(3)});
 	std::filesystem::create_directories(data / "captures");
 	std::ofstream(data / "captures" / "x.json") << kadi::file_text(capture_of(Json::array({record}), META));
 	const auto run = this->run(CHECK, {"--quiet", "captures/x.json"});
@@ -282,7 +354,12 @@ TEST_F(ReplayCaptureTool, ALogIsScannedForSuspiciousLines) {
 
 	const auto absent = run(CHECK, {"--log", path("absent.log")});
 	EXPECT_EQ(absent.exit_code, 1);
-	EXPECT_EQ(absent.err_lines(), Lines{"could not read log " + path("absent.log")});
+	EXPECT_EQ(absent.err_lines(), Lines{"could not read log " + path("absent.log") + ": not found"});
+	// Something there that cannot be read as a file says why.
+	std::filesystem::create_directories(path("folder.log"));
+	const auto folder = run(CHECK, {"--log", path("folder.log")});
+	EXPECT_EQ(folder.exit_code, 1);
+	EXPECT_EQ(folder.err_lines(), Lines{"could not read log " + path("folder.log") + ": not a regular file"});
 	EXPECT_EQ(absent.out_lines(), (Lines{"", "[review] 0 capture(s), 1 failure(s), 0 suspicious log line(s)"}));
 }
 

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/log.h"
 
 namespace kadi {
 
@@ -20,7 +23,16 @@ void end_program(int code) {
 		hook()(code);
 		return;
 	}
-	QCoreApplication::exit(code);
+	// QCoreApplication::exit does nothing while the loop is not yet running (a table set up before
+	// exec() may already know it cannot go on), so the request waits in the loop's queue.
+	if (QCoreApplication* app = QCoreApplication::instance()) {
+		QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+	}
+}
+
+void end_program_unable(std::string_view tag, std::string_view reason) {
+	log_line(tag, reason);
+	end_program(CANNOT_GO_ON_EXIT);
 }
 
 void set_program_end(std::function<void(int)> new_hook) { hook() = std::move(new_hook); }

@@ -98,9 +98,9 @@ QCoro::Task<> TableScreen::_drive() {
 		if (!_is_shown() || !_state) {
 			break;
 		}
-		// The bot found before the wait acts after it, unless the pause or a new round came between:
-		// then the actor is looked for again.
-		if (_settings_open || _round_generation != round) {
+		// The bot found before the wait acts after it, unless the pause, a new round or another
+		// seat's turn came between (an action applied meanwhile): then the actor is looked for again.
+		if (_settings_open || _round_generation != round || _actor() != actor) {
 			continue;
 		}
 		const Json legal = LegalMoves::enumerate(*_state, actor);
@@ -123,6 +123,11 @@ QCoro::Task<> TableScreen::_drive() {
 	_busy = false;
 	_refresh();
 	_maybe_show_results();
+	// An unattended table whose driver stopped before the round ended would wait for ever.
+	if (_auto && _alive() && _phase() != static_cast<int>(Phase::ROUND_OVER) &&
+	    _phase() != static_cast<int>(Phase::MATCH_OVER)) {
+		end_program_unable(table_keys::LOG_TAG, table_keys::AUTO_RUN_STUCK);
+	}
 }
 
 QCoro::Task<bool> TableScreen::_apply(int actor, Json action) {
@@ -148,7 +153,7 @@ QCoro::Task<bool> TableScreen::_apply(int actor, Json action) {
 	const int declare_before = json_int32(member(_view, state_keys::DECLARE_PENDING), -1);
 
 	_state = std::move(result.state);
-	_adopt(_state->view_for(_seat), LegalMoves::enumerate(*_state, _seat));
+	_adopt(_state->view_for(_seat), _own_moves());
 	const Json events = std::move(result.events);
 	_observe(events);
 
@@ -202,6 +207,17 @@ QCoro::Task<> TableScreen::_submit_for(int seat, Json action) {
 	}
 	_submitting = false;
 	_drive();
+}
+
+Json TableScreen::_own_moves() const {
+	if (!_state || _seat < 0 || _seat >= static_cast<int>(_players.size())) {
+		return Json::array();
+	}
+	const std::shared_ptr<Player>& own = _players[static_cast<std::size_t>(_seat)];
+	if (!own || !own->is_interactive()) {
+		return Json::array();
+	}
+	return LegalMoves::enumerate(*_state, _seat);
 }
 
 void TableScreen::_adopt(Json view, Json legal) {

@@ -19,18 +19,25 @@ inline constexpr std::string_view LEAVING_AFTER = "leaving the table (--leave-af
 inline constexpr std::string_view NO_NETWORKED_TABLE = "this build cannot seat a networked table (mode %d)";
 inline constexpr std::string_view NO_SCENARIO_PLAY = "this build cannot play scenario %s";
 inline constexpr std::string_view DRIVER_STOPPED = "the driver stopped: player %d offered a refused move";
+inline constexpr std::string_view AUTO_RUN_STUCK = "the automatic run cannot go on: no seat can move and the round is not over";
 inline constexpr std::string_view UNKNOWN_SWITCH = "unknown switch %s (ignored)";
 inline constexpr std::string_view MISSING_VALUE = "%s needs a value (ignored)";
 inline constexpr std::string_view NOT_WHOLE = "%s: \"%s\" is not a whole number; read as 0";
 inline constexpr std::string_view NOT_REAL = "%s: \"%s\" is not a number; read as 0";
+inline constexpr std::string_view SEED_NOT_WHOLE = "%s: \"%s\" is not a whole number; read as 0, a random deal";
+inline constexpr std::string_view SEED_TOO_LARGE = "%s: \"%s\" does not fit in 64 bits; read as 0, a random deal";
 
 // The line the game prints on its standard output at the end of each round of an automatic run.
 inline constexpr std::string_view ROUND_SUMMARY = "round over: %s won; scores: %s";
 inline constexpr std::string_view SCORE_ENTRY = "%s %d";
 inline constexpr std::string_view SCORE_SEPARATOR = ", ";
-// The game cannot start without a display unless it plays by itself or is told to draw offscreen.
+// Without a screen the game starts only a run that ends by itself: it would wait for ever for a
+// player who cannot see the table.
 inline constexpr std::string_view NO_DISPLAY =
-	"kadi: no display; give --auto to play a round of bots offscreen, or set QT_QPA_PLATFORM=offscreen";
+	"kadi: no display; give --auto to play a round of bots offscreen (or --leave-after SECONDS)";
+inline constexpr std::string_view NO_SCREEN =
+	"kadi: this platform shows no window, so nobody can play; give --auto to play a round of bots (or "
+	"--leave-after SECONDS)";
 
 // Platform names: the offscreen platform draws into memory only.
 inline constexpr std::string_view OFFSCREEN_PLATFORM = "offscreen";

@@ -10,6 +10,7 @@
 #include "game/table/table_keys.h"
 #include "locale/text_format.h"
 #include "platform/log.h"
+#include "platform/program_switches.h"
 
 namespace kadi {
 
@@ -62,6 +63,20 @@ std::optional<double> real_number(std::string_view text) {
 	return value;
 }
 
+// True when text is written as a whole number (an optional sign, then digits) that is too large
+// for 64 bits.
+bool fits_no_int64(std::string_view text) {
+	text = trimmed(text);
+	if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+		text.remove_prefix(1);
+	}
+	if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+		return false;
+	}
+	std::int64_t value = 0;
+	return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range;
+}
+
 int clamp_to_int(std::int64_t value) {
 	return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
 	                                                 std::numeric_limits<int>::max()));
@@ -98,6 +113,16 @@ public:
 			return *number;
 		}
 		complain(table_keys::NOT_WHOLE, name, value);
+		return 0;
+	}
+
+	// A seed reads as a whole number; one that does not (or does not fit in 64 bits) reads as 0,
+	// which deals at random, and the complaint says so.
+	std::int64_t seed(const std::string& name, const std::string& value) {
+		if (auto number = whole_number(value)) {
+			return *number;
+		}
+		complain(fits_no_int64(value) ? table_keys::SEED_TOO_LARGE : table_keys::SEED_NOT_WHOLE, name, value);
 		return 0;
 	}
 
@@ -158,7 +183,7 @@ OptionsRead read_options(const Arguments& args) {
 		return [&o, field](const std::string&, const std::string& value) { o.*field = value; };
 	};
 	const std::pair<std::string_view, Take> valued[] = {
-		{sw::SEED, [&o, &reader](const std::string& name, const std::string& value) { o.seed = reader.whole(name, value); }},
+		{sw::SEED, [&o, &reader](const std::string& name, const std::string& value) { o.seed = reader.seed(name, value); }},
 		{sw::PLAYERS, whole_any(&TableOptions::players)},
 		{sw::BOTS, whole_at_least(&TableOptions::bots, 0)},
 		{sw::THRESHOLD, whole_at_least(&TableOptions::threshold, 1)},
@@ -241,6 +266,51 @@ TableOptions parse_options(const Arguments& args) {
 		log_line(table_keys::LOG_TAG, line);
 	}
 	return std::move(read.options);
+}
+
+std::string table_help_text(std::string_view program) {
+	using V = SwitchValue;
+	// In the order of the options; a valued switch reads the argument after it.
+	static constexpr SwitchSpec SWITCHES[] = {
+		{sw::AUTO, V::NONE, "", "every seat a bot; plays one round unattended and ends (offscreen without a display)"},
+		{sw::SEED, V::WHOLE, "S", "seed of the first round; 0 = a random deal (default 0)"},
+		{sw::PLAYERS, V::WHOLE, "N", "seats at the table, 2 to 4 (default: the setting)"},
+		{sw::BOTS, V::WHOLE, "N", "bots beside your seat; the table seats N + 1"},
+		{sw::RANDOM_PLAYERS, V::NONE, "", "the seat count is drawn from the seed"},
+		{sw::KNOCKOUT, V::NONE, "", "knockout match for this run"},
+		{sw::THRESHOLD, V::WHOLE, "N", "match score threshold for this run, at least 1 (default: the setting)"},
+		{sw::THINK, V::REAL, "SECONDS", "bot think time for this run (default: the setting; 0 under --auto)"},
+		{sw::ANIM, V::REAL, "SPEED", "animation speed for this run, 0 = off (default: the setting)"},
+		{sw::LOCALE, V::TEXT, "CODE", "language of the string tables for this run"},
+		{sw::NO_RECORD, V::NONE, "", "keep no records and send no reports"},
+		{sw::HIDE_BOTS, V::NONE, "", "bots' cards stay face down under --auto"},
+		{sw::AS_PHONE, V::NONE, "", "the handheld layout on a desktop"},
+		{sw::CAPTURE, V::OPTIONAL_TEXT, "[PATH]", "write a capture file of the game"},
+		{sw::PLAY_AGAIN, V::OPTIONAL_TEXT, "[SECONDS]", "deal again after the results (default 5 seconds)"},
+		{sw::TURN_SECONDS, V::REAL, "SECONDS", "turn clock of absent seats at a host (default: the server's, then 45)"},
+		{sw::LEAVE_AFTER, V::REAL, "SECONDS", "leave the table and end the program that long after the first view"},
+		{sw::SCENARIO, V::TEXT, "PATH", "play a scenario file instead of dealing"},
+		{sw::SCENARIO_STEP, V::REAL, "SECONDS", "pause between scenario actions (default 1.5)"},
+		{sw::SHOT, V::TEXT, "PATH", "screenshot run"},
+		{sw::SHOT_FRAMES, V::WHOLE, "N", "frames to wait before the shot (default 90)"},
+		{sw::FILM, V::TEXT, "PATH", "contact-sheet film run"},
+		{sw::FILM_EVERY, V::WHOLE, "N", "keep every n-th frame, at least 1 (default 3)"},
+		{sw::FILM_FRAMES, V::WHOLE, "N", "frames to watch, at least 1 (default 150)"},
+		{sw::FILM_AFTER, V::WHOLE, "N", "frames to wait before watching (default 0)"},
+		{sw::OPEN_HISTORY, V::NONE, "", "screenshot staging: the round history"},
+		{sw::OPEN_CHAIN, V::NONE, "", "screenshot staging: the chain chooser"},
+		{sw::OPEN_KADI, V::NONE, "", "screenshot staging: the Kadi shout"},
+		{sw::OPEN_KNOCKOUT, V::NONE, "", "screenshot staging: a knockout"},
+		{sw::OPEN_DROPPED, V::NONE, "", "screenshot staging: a dropped seat"},
+		{sw::OPEN_LEFT, V::NONE, "", "screenshot staging: a seat that left"},
+		{sw::OPEN_ENDED, V::NONE, "", "screenshot staging: the host ended the table"},
+	};
+	static constexpr std::string_view NOTES[] = {
+		"Switches may follow a lone \"--\"; they change this run only and are never saved.",
+		"Without a display only a run that ends by itself starts: --auto, or --leave-after.",
+	};
+	const std::string usage = "usage: " + std::string(program) + " [switches]";
+	return help_text(usage, SWITCHES, NOTES);
 }
 
 }  // namespace kadi

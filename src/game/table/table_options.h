@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/user_args.h"
@@ -70,5 +71,8 @@ struct OptionsRead {
 OptionsRead read_options(const Arguments& args);
 // The same, with every complaint logged as a "[table]" line on the error stream.
 TableOptions parse_options(const Arguments& args);
+
+// The game's answer to "--help" and "-h": its usage line and every table switch with its default.
+std::string table_help_text(std::string_view program);
 
 }  // namespace kadi

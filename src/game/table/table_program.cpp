@@ -27,16 +27,27 @@ bool env_set(const char* name) {
 }  // namespace
 
 bool prepare_game_platform() {
-	if (env_set(table_keys::PLATFORM_VARIABLE.data()) || env_set(table_keys::DISPLAY_VARIABLE.data()) ||
-	    env_set(table_keys::WAYLAND_VARIABLE.data())) {
+	const std::string platform = env_set(table_keys::PLATFORM_VARIABLE.data())
+	                                 ? std::string(std::getenv(table_keys::PLATFORM_VARIABLE.data()))
+	                                 : std::string();
+	const bool screenless_platform = platform == table_keys::OFFSCREEN_PLATFORM || platform == table_keys::MINIMAL_PLATFORM;
+	const bool display = env_set(table_keys::DISPLAY_VARIABLE.data()) || env_set(table_keys::WAYLAND_VARIABLE.data());
+	if (!platform.empty() && !screenless_platform) {
+		return true;  // a platform of the caller's choosing; it reports its own trouble
+	}
+	if (platform.empty() && display) {
 		return true;
 	}
-	// Read quietly: the table names bad switches itself once it starts.
-	if (read_options(user_arguments()).options.auto_mode) {
-		qputenv(table_keys::PLATFORM_VARIABLE.data(), QByteArray(table_keys::OFFSCREEN_PLATFORM.data()));
+	// No screen: only a run that ends by itself can go on. Read quietly: the table names bad
+	// switches itself once it starts.
+	const TableOptions options = read_options(user_arguments()).options;
+	if (options.auto_mode || options.leave_after >= 0.0) {
+		if (platform.empty()) {
+			qputenv(table_keys::PLATFORM_VARIABLE.data(), QByteArray(table_keys::OFFSCREEN_PLATFORM.data()));
+		}
 		return true;
 	}
-	std::cerr << table_keys::NO_DISPLAY << '\n';
+	std::cerr << (screenless_platform ? table_keys::NO_SCREEN : table_keys::NO_DISPLAY) << '\n';
 	return false;
 }
 

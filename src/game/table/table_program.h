@@ -15,8 +15,10 @@ namespace kadi {
 
 class TableScreen;
 
-// Before the application object exists: with no display, an automatic run draws offscreen; any
-// other run without a display is refused (false, with the reason on the error stream).
+// Before the application object exists: a run that ends by itself ("--auto", "--leave-after")
+// draws offscreen where there is no display; any other run on no screen (no display, or the
+// offscreen or minimal platform) is refused, false with the reason on the error stream, for it
+// would wait for ever.
 bool prepare_game_platform();
 // True when the application draws to a real display (not offscreen or the minimal platform).
 bool has_display();

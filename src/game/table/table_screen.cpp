@@ -19,7 +19,9 @@
 #include "engine/events.h"
 #include "engine/kadi_engine.h"
 #include "engine/legal_moves.h"
+#include "fx/animation_director.h"
 #include "game/table/program_end.h"
+#include "game/table/table_stage.h"
 #include "game/table/table_keys.h"
 #include "locale/string_keys.h"
 #include "locale/strings.h"
@@ -97,6 +99,10 @@ TableScreen::~TableScreen() {
 		_frame_timer = NO_TIMER;
 	}
 	_waits.close();
+	// The stage and its director go before the items they animate, so that no step of theirs
+	// resumes into a half-freed table.
+	delete _stage;
+	_stage = nullptr;
 	// Items under the screen (and the animations they own) go before the members they may read.
 	const auto children = childItems();
 	for (QGraphicsItem* child : children) {
@@ -200,7 +206,8 @@ void TableScreen::set_up() {
 		_director = director_factory()(*this);
 	}
 	if (!_director) {
-		_director = std::make_unique<QuietDirector>();
+		_stage = new TableStage(*this);
+		_director = std::make_unique<StageDirector>(_stage->director());
 	}
 	_director->speed_scale = SettingsStore::anim_speed();
 	_director->blocking_callouts = !_auto;
@@ -214,6 +221,12 @@ void TableScreen::set_up() {
 	_build_rows();
 	_build_input();
 	_build_views();
+	if (_stage != nullptr && _views != nullptr && _stage->director() != nullptr) {
+		// The hand's and the heap's own motions read their durations from the director's table.
+		const AnimationTiming& timing = _stage->director()->timing;
+		_views->hand()->set_timing(HandFan::Timing{timing.hand_reflow, timing.turn_wave_stagger});
+		_views->piles()->set_timing(PileRow::Timing{timing.heap_step});
+	}
 	_last_frame_ms = monotonic_ms();
 	_schedule_frame();
 
@@ -289,7 +302,12 @@ void TableScreen::_tell_bots_the_deck() {
 QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	if (!_scenario_path.empty()) {
 		// later: scenario play.
-		log_line(table_keys::SCENARIO_TAG, format_text(table_keys::NO_SCENARIO_PLAY, {_scenario_path}));
+		const std::string reason = format_text(table_keys::NO_SCENARIO_PLAY, {_scenario_path});
+		if (_auto) {
+			end_program_unable(table_keys::SCENARIO_TAG, reason);  // nobody is there to leave the table
+		} else {
+			log_line(table_keys::SCENARIO_TAG, reason);
+		}
 		co_return;
 	}
 	_bank_match();
@@ -304,13 +322,19 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	_knocked_out.clear();
 	if (_mode != Launch::Mode::LOCAL) {
 		// later: seat from the lobby roster.
-		log_line(table_keys::NET_TAG, format_text(table_keys::NO_NETWORKED_TABLE, {static_cast<int>(_mode)}));
+		const std::string reason = format_text(table_keys::NO_NETWORKED_TABLE, {static_cast<int>(_mode)});
+		if (_auto) {
+			end_program_unable(table_keys::NET_TAG, reason);
+		} else {
+			log_line(table_keys::NET_TAG, reason);
+		}
 		co_return;
 	}
 	if (!carry) {
 		_seat_local(game_seed);
 	}
-	_rules = SettingsStore::rules();
+	// Rules whose hands would not fit the deck at this table are refused by the store.
+	_rules = SettingsStore::rules(static_cast<int>(_players.size()));
 	_tell_bots_the_deck();
 
 	const int count = static_cast<int>(_players.size());
@@ -333,7 +357,7 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 			_state->scores[static_cast<std::size_t>(s)] = totals[static_cast<std::size_t>(s)];
 		}
 	}
-	_adopt(_state->view_for(_seat), LegalMoves::enumerate(*_state, _seat));
+	_adopt(_state->view_for(_seat), _own_moves());
 	_demand_owner = -1;
 	const Json events = std::move(dealt.events);
 	_observe(events);
@@ -411,7 +435,7 @@ void TableScreen::stage_position(GameState state, Players players) {
 	events.push_back(Events::make(_state->next_seq(), Events::CARDS_DEALT, payload));
 	_observe(events);
 	_absorb_events(events);
-	_adopt(_state->view_for(_seat), LegalMoves::enumerate(*_state, _seat));
+	_adopt(_state->view_for(_seat), _own_moves());
 	_demand_owner = -1;
 	_round_points.clear();
 	_knocked_out.clear();

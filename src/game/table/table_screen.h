@@ -41,6 +41,10 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 
 namespace kadi {
+class TableStage;
+}
+
+namespace kadi {
 
 class TableScreen : public QGraphicsObject {
 	Q_OBJECT
@@ -153,6 +157,9 @@ public:
 	QCoro::Task<> _submit_for(int seat, Json action);
 	// Makes the view and the legal move list current; callers refresh.
 	void _adopt(Json view, Json legal);
+	// The own seat's legal moves, as the person at this device may make them: none while a bot
+	// plays the own seat ("--auto"), so no control of the table is live for it.
+	Json _own_moves() const;
 	// Repaints everything from the current view.
 	void _refresh();
 
@@ -204,6 +211,9 @@ public:
 	bool _settings_open = false;
 	double think_seconds = DEFAULT_THINK_SECONDS;
 	std::unique_ptr<EventDirector> _director;
+	// The table as the director's stage (owns the real director); none when a factory made the
+	// director.
+	TableStage* _stage = nullptr;
 
 	// Options taken at set-up.
 	bool _auto = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include "meta/settings.h"
@@ -69,28 +70,46 @@ bool AnimationEnd::await_ready() const {
 void AnimationEnd::await_suspend(std::coroutine_handle<> handle) {
 	_handle = handle;
 	QAbstractAnimation* anim = _anim.data();
-	_on_finished = QObject::connect(anim, &QAbstractAnimation::finished, [this] { _resume(true); });
-	// stop() ends an animation without "finished"; the end of the run emits both, state first.
+	_endless = anim->totalDuration() < 0;
+	_life = std::make_shared<int>(0);
+	// Gone first: a deletion ends the wait whatever else it emits on the way.
+	_on_destroyed = QObject::connect(anim, &QObject::destroyed, [this] { _resume(false); });
+	// Qt emits "finished" right after the state change of a stop at the end (and of any stop of an
+	// endless animation); it never emits it from the destructor.
+	_on_finished = QObject::connect(anim, &QAbstractAnimation::finished, [this] { _resume(!_endless); });
+	// The state change may come from the base destructor: nothing of the animation is read here.
 	_on_state = QObject::connect(anim, &QAbstractAnimation::stateChanged,
 	                             [this](QAbstractAnimation::State now, QAbstractAnimation::State) {
-		                             if (now != QAbstractAnimation::Stopped || _anim.isNull()) {
-			                             return;
-		                             }
-		                             const bool at_end = _anim->direction() == QAbstractAnimation::Forward
-		                                                     ? _anim->totalDuration() >= 0 &&
-		                                                           _anim->currentTime() >= _anim->totalDuration()
-		                                                     : _anim->currentTime() <= 0;
-		                             if (!at_end) {
-			                             _resume(false);
+		                             if (now == QAbstractAnimation::Stopped) {
+			                             _settle_later();
 		                             }
 	                             });
-	_on_destroyed = QObject::connect(anim, &QObject::destroyed, [this] { _resume(false); });
+}
+
+void AnimationEnd::_settle_later() {
+	// "finished" or "destroyed", when they come, come before the loop turns; otherwise it was
+	// stopped short of its end.
+	QCoreApplication* app = QCoreApplication::instance();
+	if (app == nullptr) {
+		_resume(false);
+		return;
+	}
+	const std::weak_ptr<int> life = _life;
+	QMetaObject::invokeMethod(
+		app,
+		[this, life] {
+			if (!life.expired()) {
+				_resume(false);
+			}
+		},
+		Qt::QueuedConnection);
 }
 
 void AnimationEnd::_disconnect() {
 	QObject::disconnect(_on_finished);
 	QObject::disconnect(_on_state);
 	QObject::disconnect(_on_destroyed);
+	_life.reset();
 }
 
 void AnimationEnd::_resume(bool finished) {
@@ -100,6 +119,7 @@ void AnimationEnd::_resume(bool finished) {
 	_disconnect();
 	_finished = finished;
 	auto handle = std::exchange(_handle, nullptr);
+	// The awaiter may be gone once the coroutine runs on: nothing of it is touched after this.
 	handle.resume();
 }
 

@@ -8,6 +8,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include <QEasingCurve>
@@ -41,8 +42,12 @@ void stop(QPointer<QAbstractAnimation>& slot);
 // Starts anim so that it frees itself when stopped, and keeps it in slot.
 void run(QPointer<QAbstractAnimation>& slot, QAbstractAnimation* anim);
 
-// co_await ended(anim): resumes when the animation stops for any reason (its end, stop(), its
-// deletion); gives true when it ran to its end. Never delete the animation synchronously from the
+// co_await ended(anim): resumes once, when the animation stops for any reason (its end, stop(), its
+// deletion or its owner's); gives true only when it ran to its end (an endless one never does).
+// It never touches the animation once it has stopped: Qt emits the last state change from the
+// base destructor, when virtual calls on the half-destroyed animation are no longer safe. So a
+// stop that is not followed by "finished" resumes on the next turn of the event loop, and a
+// deletion resumes from the "destroyed" signal. Never delete the animation synchronously from the
 // resumed code: it frees itself (run) or is deleted later.
 class AnimationEnd {
 public:
@@ -59,13 +64,19 @@ public:
 private:
 	void _resume(bool finished);
 	void _disconnect();
+	void _settle_later();
 
 	QPointer<QAbstractAnimation> _anim;
 	std::coroutine_handle<> _handle;
 	bool _finished = false;
+	// Read while the animation is whole (at suspension): "finished" after a stop of an endless
+	// animation is no end.
+	bool _endless = false;
 	QMetaObject::Connection _on_finished;
 	QMetaObject::Connection _on_state;
 	QMetaObject::Connection _on_destroyed;
+	// A queued settle holds a weak copy, so one that outlives this awaiter does nothing.
+	std::shared_ptr<int> _life;
 };
 inline AnimationEnd ended(QAbstractAnimation* anim) { return AnimationEnd(anim); }
 

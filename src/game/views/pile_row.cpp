@@ -209,6 +209,9 @@ void PileRow::_build_draw_stack(const Json& view, bool can_draw, bool can_play) 
 	deck->set_caption_size(std::max(1, static_cast<int>(card.width() * COUNT_FONT_SHARE)));
 	deck->set_disabled(!can_draw);
 	deck->set_hover_always(true);
+	// The touch surface takes every press and hover and forwards the hover: the lifted card rises
+	// above it, and would otherwise swallow the press that draws.
+	deck->set_pointer_mode(PointerMode::IGNORE);
 	deck->set_pivot_to_centre();
 	deck->setCursor(Qt::PointingHandCursor);
 	keep_card_picture(deck, _render_scale);

@@ -252,7 +252,11 @@ QCoro::Task<Result<Json>> NakamaSocket::_request(std::string key, Json body) {
 	Json envelope = Json::object();
 	envelope[ENVELOPE_CID] = cid;
 	envelope[key] = std::move(body);
-	_ws->sendTextMessage(QString::fromStdString(compact(envelope)));
+	if (!_send_text(envelope, what)) {
+		_pending.erase(cid);
+		co_return failed<Json>(make_failure(FailureKind::TOO_LARGE, "message over the server's size limit"), what,
+		                       secrets);
+	}
 
 	co_await wait_for(pending.completion.get());
 	if (self) {
@@ -313,11 +317,18 @@ bool NakamaSocket::send_match_data(std::string match_id, std::int64_t op_code, s
 	if (!is_open()) {
 		return false;
 	}
+	return _send_text(_match_data_envelope(match_id, op_code, bytes_of(data).toBase64().toStdString(), presences,
+	                                       reliable),
+	                  MSG_MATCH_DATA_SEND);
+}
+
+Json NakamaSocket::_match_data_envelope(const std::string& match_id, std::int64_t op_code, const std::string& base64,
+                                        const std::vector<UserPresence>& presences, bool reliable) const {
 	Json body = Json::object();
 	body[KEY_MATCH_ID] = match_id;
 	// int64 travels as a string, bytes as standard padded base64.
 	body[KEY_OP_CODE] = std::to_string(op_code);
-	body[KEY_DATA] = bytes_of(data).toBase64().toStdString();
+	body[KEY_DATA] = base64;
 	if (!presences.empty()) {
 		Json list = Json::array();
 		for (const auto& presence : presences) {
@@ -328,7 +339,40 @@ bool NakamaSocket::send_match_data(std::string match_id, std::int64_t op_code, s
 	body[KEY_RELIABLE] = reliable;
 	Json envelope = Json::object();
 	envelope[MSG_MATCH_DATA_SEND] = std::move(body);
-	_ws->sendTextMessage(QString::fromStdString(compact(envelope)));
+	return envelope;
+}
+
+std::size_t NakamaSocket::match_data_size(const std::string& match_id, std::int64_t op_code, std::size_t byte_count,
+                                          const std::vector<UserPresence>& presences, bool reliable) const {
+	const std::size_t overhead = compact(_match_data_envelope(match_id, op_code, {}, presences, reliable)).size();
+	return overhead + (byte_count + 2) / 3 * 4;
+}
+
+std::size_t NakamaSocket::match_data_capacity(const std::string& match_id, std::int64_t op_code,
+                                              const std::vector<UserPresence>& presences, bool reliable) const {
+	constexpr std::size_t BASE64_GROUP_TEXT = 4;   // characters of base64 text ...
+	constexpr std::size_t BASE64_GROUP_BYTES = 3;  // ... for every 3 bytes of data
+	if (_max_message_bytes <= 0) {
+		return static_cast<std::size_t>(-1);
+	}
+	// Base64 text needs no escaping, so it adds exactly its own length to the empty envelope.
+	const std::size_t overhead = compact(_match_data_envelope(match_id, op_code, {}, presences, reliable)).size();
+	const auto limit = static_cast<std::size_t>(_max_message_bytes);
+	if (overhead >= limit) {
+		return 0;
+	}
+	return (limit - overhead) / BASE64_GROUP_TEXT * BASE64_GROUP_BYTES;
+}
+
+bool NakamaSocket::_send_text(const Json& envelope, std::string_view what) {
+	const std::string text = compact(envelope);
+	if (_max_message_bytes > 0 && text.size() > static_cast<std::size_t>(_max_message_bytes)) {
+		// Sent, it would only make the server close the socket.
+		log_line(LOG_TAG, std::string(what) + " of " + std::to_string(text.size()) + " bytes not sent: over the " +
+		                      std::to_string(_max_message_bytes) + "-byte limit");
+		return false;
+	}
+	_ws->sendTextMessage(QString::fromStdString(text));
 	return true;
 }
 

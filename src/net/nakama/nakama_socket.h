@@ -11,7 +11,9 @@
 // and log line.
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@
 class QWebSocket;
 
 namespace kadi::nakama {
+
+// The real server's default socket.max_message_size_bytes: it reads no more of one message and
+// closes a socket that sends more.
+inline constexpr int DEFAULT_MAX_MESSAGE_BYTES = 4096;
 
 class NakamaSocket : public QObject {
 	Q_OBJECT
@@ -49,9 +55,22 @@ public:
 	QCoro::Task<Result<Match>> join_match(std::string match_id);
 	QCoro::Task<Status> leave_match(std::string match_id);
 	// Sends data to the presences named, or to every other member when none are. The server does
-	// not answer; false when the socket is not open and nothing was sent.
+	// not answer; false when the socket is not open, or the message would not fit the limit, and
+	// nothing was sent.
 	bool send_match_data(std::string match_id, std::int64_t op_code, std::string data,
 	                     std::vector<UserPresence> presences = {}, bool reliable = true);
+	// The most bytes of data one send_match_data with these values can carry within the limit (0
+	// when not even an empty one fits).
+	std::size_t match_data_capacity(const std::string& match_id, std::int64_t op_code,
+	                                const std::vector<UserPresence>& presences = {}, bool reliable = true) const;
+	// The bytes on the wire of one send_match_data with these values and byte_count bytes of data.
+	std::size_t match_data_size(const std::string& match_id, std::int64_t op_code, std::size_t byte_count,
+	                            const std::vector<UserPresence>& presences = {}, bool reliable = true) const;
+
+	// The most bytes one message to the server may hold; nothing larger is sent (the server would
+	// close the socket). Zero or less: no limit.
+	void set_max_message_bytes(int bytes) { _max_message_bytes = bytes; }
+	int max_message_bytes() const { return _max_message_bytes; }
 
 	// type: CHANNEL_TYPE_ROOM for a named room (target is its name).
 	QCoro::Task<Result<Channel>> join_chat(std::string target, int type, bool persistence = false,
@@ -78,6 +97,10 @@ private:
 	struct Pending;
 
 	QCoro::Task<Result<Json>> _request(std::string key, Json body);
+	// Sends the envelope when it fits the limit; false (and a log line) when it does not.
+	bool _send_text(const Json& envelope, std::string_view what);
+	Json _match_data_envelope(const std::string& match_id, std::int64_t op_code, const std::string& base64,
+	                          const std::vector<UserPresence>& presences, bool reliable) const;
 	void _on_text(const QString& text);
 	void _on_disconnected();
 	void _dispatch_push(const Json& envelope);
@@ -88,6 +111,7 @@ private:
 	int _port = 0;
 	bool _tls = false;
 	std::chrono::milliseconds _timeout;
+	int _max_message_bytes = DEFAULT_MAX_MESSAGE_BYTES;
 	QPointer<QWebSocket> _ws;
 	bool _connected = false;
 	// Bumped on every open and close, so an open that was overtaken knows it.

@@ -94,6 +94,7 @@ std::string_view failure_kind_name(FailureKind kind) {
 	case FailureKind::SOCKET_CLOSED: return "socket_closed";
 	case FailureKind::SOCKET_ERROR: return "socket_error";
 	case FailureKind::ABORTED: return "aborted";
+	case FailureKind::TOO_LARGE: return "too_large";
 	}
 	return "unknown";
 }

@@ -31,6 +31,7 @@ enum class FailureKind {
 	SOCKET_CLOSED,    // the realtime socket is not open, or dropped before the answer
 	SOCKET_ERROR,     // the server answered a realtime request with an error message
 	ABORTED,          // the client or socket went away, or was closed, while the call waited
+	TOO_LARGE,        // the message would not fit the server's size limit; nothing was sent
 };
 
 // "none", "no_session", "connection", ...: the kind in words, for log lines and test output.

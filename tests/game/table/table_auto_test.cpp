@@ -70,6 +70,37 @@ TEST_P(AutoRoundTest, EqualsTheMatchRunnersRound) {
 INSTANTIATE_TEST_SUITE_P(Table, AutoRoundTest,
                          testing::Values(AutoRow{1, 4}, AutoRow{7, 4}, AutoRow{2024, 3}, AutoRow{99, 2}));
 
+// Nobody at the device plays under "--auto": taps on the shown hand, and on the draw stack, while
+// the bot of that seat thinks (or anyone else does) play nothing, and the round goes on exactly as
+// the match runner plays it.
+class AutoTapTest : public testing::TestWithParam<AutoRow> {};
+
+TEST_P(AutoTapTest, TapsOnTheTableChangeNothing) {
+	const AutoRow& row = GetParam();
+	TableRig rig({"--auto", "--seed", std::to_string(row.seed), "--players", std::to_string(row.players), "--think",
+	              "0.5", "--anim", "0"});
+	rig.table->set_up();
+	std::size_t next = 0;
+	int frames = 0;
+	const bool ended = rig.run_until([&] {
+		if (++frames % 3 == 0) {
+			const std::vector<CardView*> cards = rig.hand_cards();
+			if (!cards.empty()) {
+				CardView* card = cards[next++ % cards.size()];
+				rig.click(card->mapToScene(card->rect().center()));
+			}
+		}
+		return rig.rounds_ended > 0;
+	});
+	ASSERT_TRUE(ended) << "the table stalled after " << rig.batches.size() << " batches";
+	const MatchRunner::Outcome expected =
+		MatchRunner::play_round(auto_seats(row.seed, row.players), row.seed, SettingsStore::rules());
+	ASSERT_TRUE(expected.completed) << expected.error;
+	EXPECT_EQ(rig.all_events(), expected.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AutoTapTest, testing::Values(AutoRow{12, 2}, AutoRow{7, 4}));
+
 TEST(KadiProgramTest, AnAutoRunPlaysOneRoundOffscreenAndSaysWhoWon) {
 	TempFolder user;
 	TempFolder scratch;

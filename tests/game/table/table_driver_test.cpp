@@ -176,6 +176,22 @@ TEST(DriverTest, APersonMovingOutOfTurnIsRefusedAndTheBotsGoOn) {
 	EXPECT_EQ(json_int32(member(rig.batches[0].events[0], event_keys::PLAYER), -1), 1);
 }
 
+// An action applied for the thinking seat while its bot thinks (a peer's, a stand-in's) moves the
+// turn on: the driver looks for the actor again when it wakes instead of asking the old one.
+TEST(DriverTest, AnActionAppliedDuringTheThinkMovesTheDriverOn) {
+	TableRig rig({"--think", "2"});
+	stage(rig, bots_then_person());
+	rig.table->_drive();
+	rig.clock.advance(500);
+	ASSERT_TRUE(rig.batches.empty());
+	rig.table->_submit_for(1, Json::parse(R"({"type": "draw"})"));
+	ASSERT_EQ(rig.batches.size(), 1u);
+	ASSERT_TRUE(rig.run_until([&] { return rig.table->_actor() == 0 && !rig.table->_busy; }, 10'000))
+		<< "the driver stopped at seat " << rig.table->_actor() << " after " << rig.batches.size() << " batches";
+	ASSERT_EQ(rig.batches.size(), 2u);
+	EXPECT_EQ(json_int32(member(rig.batches[1].events[0], event_keys::PLAYER), -1), 2);
+}
+
 TEST(DriverTest, TheApplyRoadWithNoStateIsLoggedAndRefused) {
 	TableRig rig({});
 	testing::internal::CaptureStderr();

@@ -172,11 +172,11 @@ const BadRow BAD_ROWS[] = {
 	{"seed_not_a_number",
 	 {"--seed", "abc"},
 	 [](const TableOptions& o) { EXPECT_EQ(o.seed, 0); },
-	 {"--seed: \"abc\" is not a whole number; read as 0"}},
+	 {"--seed: \"abc\" is not a whole number; read as 0, a random deal"}},
 	{"seed_too_large",
 	 {"--seed", "99999999999999999999"},
 	 [](const TableOptions& o) { EXPECT_EQ(o.seed, 0); },
-	 {"--seed: \"99999999999999999999\" is not a whole number; read as 0"}},
+	 {"--seed: \"99999999999999999999\" does not fit in 64 bits; read as 0, a random deal"}},
 	{"real_for_a_whole_number",
 	 {"--players", "2.5"},
 	 [](const TableOptions& o) { EXPECT_EQ(o.players, 0); },
@@ -232,7 +232,7 @@ TEST(ParseOptionsTest, NamesEveryComplaintOnTheErrorStream) {
 	EXPECT_TRUE(options.auto_mode);
 	EXPECT_EQ(err,
 	          "[table] unknown switch --nope (ignored)\n"
-	          "[table] --seed: \"x\" is not a whole number; read as 0\n");
+	          "[table] --seed: \"x\" is not a whole number; read as 0, a random deal\n");
 }
 
 }  // namespace

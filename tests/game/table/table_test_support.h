@@ -3,6 +3,7 @@
 // a table in a scene on a manual clock, its batches recorded with the clock reading of each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,10 +11,13 @@
 
 #include <QApplication>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 
 #include "game/table/program_end.h"
 #include "game/table/table_options.h"
 #include "game/table/table_screen.h"
+#include "game/views/hand_fan.h"
+#include "game/widgets/card_view.h"
 #include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/scratch_folder.h"
@@ -70,6 +74,38 @@ public:
 			clock.advance(TableScreen::FRAME_MS);
 		}
 		return true;
+	}
+
+	// A left click at a scene point, as the view sends it.
+	void click(QPointF pos) {
+		for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+			QGraphicsSceneMouseEvent e(type);
+			e.setScenePos(pos);
+			e.setScreenPos(pos.toPoint());
+			e.setButtonDownScenePos(Qt::LeftButton, pos);
+			e.setButton(Qt::LeftButton);
+			e.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+			QApplication::sendEvent(&scene, &e);
+		}
+	}
+	// The cards of the own hand fan as the scene shows them, left to right.
+	std::vector<CardView*> hand_cards() const {
+		std::vector<CardView*> out;
+		for (QGraphicsItem* item : scene.items(Qt::AscendingOrder)) {
+			auto* card = qgraphicsitem_cast<CardView*>(item);
+			if (card == nullptr || !card->isVisible()) {
+				continue;
+			}
+			for (QGraphicsItem* up = card->parentItem(); up != nullptr; up = up->parentItem()) {
+				if (up->type() == HandFan::Type) {
+					out.push_back(card);
+					break;
+				}
+			}
+		}
+		std::sort(out.begin(), out.end(),
+		          [](const CardView* a, const CardView* b) { return a->scenePos().x() < b->scenePos().x(); });
+		return out;
 	}
 
 	// Every event of every batch, in order.

@@ -327,6 +327,31 @@ TEST_F(PileRowTest, APressOnTheStackFeelsAlikeButDrawsOnlyWhenAllowed) {
 	EXPECT_EQ(draws, 1);
 }
 
+// A mouse rests on the stack before it clicks: the hover lifts the draw card above the touch
+// surface, and the press must still draw, with a plain and with a hot stack alike.
+TEST_F(PileRowTest, AHoveredStackDrawsOnAClickAndSettlesWhenLeft) {
+	for (const Json& moves : {PLAY_OR_DRAW, DRAW_ONLY}) {
+		SCOPED_TRACE(compact(moves));
+		int draws = 0;
+		const QMetaObject::Connection counted =
+			QObject::connect(row, &PileRow::draw_requested, row, [&draws] { ++draws; });
+		show(pile_view({"9H"}, static_cast<int>(moves.size()) + 8), moves);
+		const QPointF centre = row->deck_point();
+		hover(centre);
+		step(500);
+		ASSERT_TRUE(row->deck_node()->is_hovering());
+		click(centre);
+		EXPECT_EQ(draws, 1);
+		click(centre);
+		EXPECT_EQ(draws, 2);
+		hover(nowhere());
+		step(500);
+		EXPECT_FALSE(row->deck_node()->is_hovering());
+		EXPECT_EQ(row->deck_node()->zValue(), row->deck_node()->stack_z());
+		QObject::disconnect(counted);
+	}
+}
+
 TEST_F(PileRowTest, TheSlotTakesDropsAndTapsAndGlowsUnderADrag) {
 	set_speed(0);
 	QStringList dropped;

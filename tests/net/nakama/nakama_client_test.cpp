@@ -253,10 +253,11 @@ TEST_F(NakamaClientTest, AccountReadAndUpdate) {
 	server.add_user("dave");
 	AccountUpdate taken;
 	taken.username = "dave";
+	// An update answers 400, code 3 (authentication would answer 409, code 6).
 	const auto refused = run(client->update_account(session, taken));
 	EXPECT_EQ(refused->error.kind, FailureKind::HTTP_STATUS);
-	EXPECT_EQ(refused->error.status, 409);
-	EXPECT_EQ(refused->error.code, 6);
+	EXPECT_EQ(refused->error.status, 400);
+	EXPECT_EQ(refused->error.code, 3);
 	EXPECT_EQ(refused->error.message, "Username is already in use.");
 }
 

@@ -187,8 +187,11 @@ TEST_F(NakamaSocketTest, NamedMatchIsJoinOrCreate) {
 	EXPECT_EQ(second.presences[0].session_id, alice.session_id);
 	EXPECT_NE(second.self.session_id, alice.session_id);
 
-	ASSERT_TRUE(alice.match_presences->wait(1));
-	const MatchPresenceEvent& joined = alice.match_presences->items()[0];
+	// As on the real server, the joiner hears its own join first.
+	ASSERT_TRUE(alice.match_presences->wait(2));
+	ASSERT_EQ(alice.match_presences->items()[0].joins.size(), 1u);
+	EXPECT_EQ(alice.match_presences->items()[0].joins[0].session_id, alice.session_id);
+	const MatchPresenceEvent& joined = alice.match_presences->items()[1];
 	EXPECT_EQ(joined.match_id, PUBLIC_MATCH_ID);
 	ASSERT_EQ(joined.joins.size(), 1u);
 	EXPECT_EQ(joined.joins[0].session_id, bob.session_id);
@@ -259,12 +262,13 @@ TEST_F(NakamaSocketTest, LeavingAndClosingAreAnnounced) {
 	const Match match = enter(alice, "kadi-public");
 	enter(bob, "kadi-public");
 	enter(carol, "kadi-public");
-	ASSERT_TRUE(alice.match_presences->wait(2));
+	// Her own join, then bob's and carol's.
+	ASSERT_TRUE(alice.match_presences->wait(3));
 
 	const auto left = run(bob.socket->leave_match(match.match_id));
 	ASSERT_TRUE(left && left->ok()) << describe(left->error);
-	ASSERT_TRUE(alice.match_presences->wait(3));
-	const MatchPresenceEvent& leave = alice.match_presences->items()[2];
+	ASSERT_TRUE(alice.match_presences->wait(4));
+	const MatchPresenceEvent& leave = alice.match_presences->items()[3];
 	ASSERT_EQ(leave.leaves.size(), 1u);
 	EXPECT_EQ(leave.leaves[0].session_id, bob.session_id);
 	EXPECT_TRUE(leave.joins.empty());
@@ -274,8 +278,8 @@ TEST_F(NakamaSocketTest, LeavingAndClosingAreAnnounced) {
 	settle(bob);
 
 	carol.socket->close();
-	ASSERT_TRUE(alice.match_presences->wait(4));
-	EXPECT_EQ(alice.match_presences->items()[3].leaves.at(0).session_id, carol.session_id);
+	ASSERT_TRUE(alice.match_presences->wait(5));
+	EXPECT_EQ(alice.match_presences->items()[4].leaves.at(0).session_id, carol.session_id);
 	settle(alice);
 	EXPECT_EQ(alice.data->size(), 0u);
 	EXPECT_EQ(server.match_members(match.match_id), std::vector<std::string>{alice.session_id});
@@ -314,9 +318,11 @@ TEST_F(NakamaSocketTest, ChatRoomMessagesReachEveryMember) {
 	ASSERT_TRUE(second && second->ok());
 	ASSERT_EQ(second->value.presences.size(), 1u);
 	EXPECT_EQ(second->value.presences[0].session_id, first->value.self.session_id);
-	ASSERT_TRUE(alice.channel_presences->wait(1));
-	EXPECT_EQ(alice.channel_presences->items()[0].channel_id, first->value.id);
-	EXPECT_EQ(alice.channel_presences->items()[0].joins.at(0).session_id, second->value.self.session_id);
+	// Her own join first, as on the real server, then bob's.
+	ASSERT_TRUE(alice.channel_presences->wait(2));
+	EXPECT_EQ(alice.channel_presences->items()[0].joins.at(0).session_id, first->value.self.session_id);
+	EXPECT_EQ(alice.channel_presences->items()[1].channel_id, first->value.id);
+	EXPECT_EQ(alice.channel_presences->items()[1].joins.at(0).session_id, second->value.self.session_id);
 
 	const std::string content = R"({"type":"table_open","payload":{"code":"ABCD"}})";
 	const auto ack = run(bob.socket->write_chat_message(first->value.id, content));
@@ -339,8 +345,8 @@ TEST_F(NakamaSocketTest, ChatRoomMessagesReachEveryMember) {
 
 	const auto left = run(bob.socket->leave_chat(first->value.id));
 	ASSERT_TRUE(left && left->ok());
-	ASSERT_TRUE(alice.channel_presences->wait(2));
-	EXPECT_EQ(alice.channel_presences->items()[1].leaves.at(0).session_id, second->value.self.session_id);
+	ASSERT_TRUE(alice.channel_presences->wait(3));
+	EXPECT_EQ(alice.channel_presences->items()[2].leaves.at(0).session_id, second->value.self.session_id);
 }
 
 TEST_F(NakamaSocketTest, ChatRefusals) {

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/kadi_engine.h"
+#include "engine/legal_moves.h"
 #include "net/endpoints.h"
 #include "net/nakama/nakama_wait.h"
 #include "net/nakama_transport.h"
+#include "net/net_link.h"
 #include "net/server/server_test_support.h"
 #include "platform/clock.h"
 
@@ -480,6 +483,125 @@ std::string row_name(const ::testing::TestParamInfo<FailureRow>& info) {
 INSTANTIATE_TEST_SUITE_P(BeforeTheMatch, ServerFailureTest, ::testing::ValuesIn(BEFORE_THE_MATCH), row_name);
 INSTANTIATE_TEST_SUITE_P(AtTheMatch, ServerFailureTest, ::testing::ValuesIn(AT_THE_MATCH), row_name);
 INSTANTIATE_TEST_SUITE_P(BeforeTheMatch, HallOnlyFailureTest, ::testing::ValuesIn(BEFORE_THE_MATCH), row_name);
+
+// What a transport last heard, whole.
+struct Heard {
+	std::vector<Json> messages;
+};
+
+void listen(NakamaTransport* transport, Heard& heard, QObject* context) {
+	QObject::connect(transport, &NetTransport::message, context,
+	                 [&heard](int, const Json& msg) { heard.messages.push_back(msg); });
+}
+
+// The read limit of the real server closes a socket that sends more in one message; whatever the
+// limit, a message goes whole when it fits and in pieces when it does not, and arrives as sent.
+TEST_F(NakamaTransportTest, MessagesBeyondTheServersReadLimitCrossInPieces) {
+	struct Row {
+		int limit;
+		std::size_t text;
+	};
+	const std::vector<Row> rows = {{4096, 100}, {4096, 5000}, {4096, 60000}, {1024, 9000}, {16384, 40000}};
+	int room = 0;
+	for (const Row& row : rows) {
+		SCOPED_TRACE("limit " + std::to_string(row.limit) + ", text " + std::to_string(row.text));
+		server.set_max_message_bytes(row.limit);
+		const std::string name = std::string(ROOM) + std::to_string(room++);
+		Player& host = open(name);
+		Player& guest = open(name);
+		ASSERT_TRUE(wait_until([&] { return host.has("joined 2"); }));
+		host.transport->set_max_message_bytes(row.limit);
+		guest.transport->set_max_message_bytes(row.limit);
+		Heard at_host;
+		Heard at_guest;
+		listen(host.transport, at_host, &owner);
+		listen(guest.transport, at_guest, &owner);
+
+		const std::string text(row.text, 'x');
+		host.transport->send(2, note("to one " + text));
+		host.transport->broadcast(note("to all " + text));
+		guest.transport->broadcast(note("from guest " + text));
+		ASSERT_TRUE(wait_until([&] { return at_guest.messages.size() == 2 && at_host.messages.size() == 1; }));
+		EXPECT_EQ(text_of(at_guest.messages[0]), "to one " + text);
+		EXPECT_EQ(text_of(at_guest.messages[1]), "to all " + text);
+		EXPECT_EQ(text_of(at_host.messages[0]), "from guest " + text);
+		EXPECT_EQ(server.oversize_messages(), 0);
+		EXPECT_EQ(host.transport->status(), Status::CONNECTED);
+		EXPECT_EQ(guest.transport->status(), Status::CONNECTED);
+		host.transport->close();
+		guest.transport->close();
+	}
+}
+
+// The largest table the house rules allow: eight seats, four decks of four jokers, hands of 27.
+TEST_F(NakamaTransportTest, TheLargestTablesStateCrossesIntact) {
+	HouseRules rules;
+	rules.deck_count = MAX_DECKS;
+	rules.jokers_per_deck = MAX_JOKERS_PER_DECK;
+	rules.hand_size = 27;
+	ASSERT_TRUE(rules.deal_fits(8));
+	KadiEngine::Result dealt = KadiEngine::new_round(8, rules, 4101);
+	// Some way into the round, where hands and move lists have grown.
+	for (int step = 0; step < 40 && dealt.state.phase == Phase::PLAY; ++step) {
+		const int actor = dealt.state.current;
+		const Json legal = LegalMoves::enumerate(dealt.state, actor);
+		if (legal.empty()) {
+			break;
+		}
+		KadiEngine::Result next = KadiEngine::apply_action(dealt.state, actor, legal.back());
+		ASSERT_TRUE(next.ok) << next.error;
+		dealt = std::move(next);
+	}
+	Player& host = open(std::string(ROOM));
+	Player& guest = open(std::string(ROOM));
+	ASSERT_TRUE(wait_until([&] { return host.has("joined 2"); }));
+	Heard at_guest;
+	listen(guest.transport, at_guest, &owner);
+	std::vector<Json> sent;
+	for (int seat = 0; seat < 8; ++seat) {
+		sent.push_back(NetProtocol::envelope(NetProtocol::STATE, NetLink::state_payload(dealt.state, seat, 1), "", seat));
+		host.transport->send(2, sent.back());
+	}
+	ASSERT_TRUE(wait_until([&] { return at_guest.messages.size() == sent.size(); }));
+	for (std::size_t i = 0; i < sent.size(); ++i) {
+		EXPECT_EQ(at_guest.messages[i], *NetProtocol::decode(NetProtocol::encode(sent[i]))) << "seat " << i;
+	}
+	EXPECT_EQ(server.oversize_messages(), 0);
+}
+
+// Pieces are joined one sender at a time, in order, up to a bound; whatever breaks that is dropped
+// and the next message still arrives.
+TEST_F(NakamaTransportTest, PiecesOutOfOrderOrBeyondTheBoundAreDropped) {
+	Player& host = open(std::string(ROOM));
+	ASSERT_TRUE(wait_until([&] { return host.has("ready host"); }));
+	Bare bare = bare_in(std::string(ROOM));
+	ASSERT_NE(bare.socket, nullptr);
+	Heard heard;
+	listen(host.transport, heard, &owner);
+	server.set_max_message_bytes(0);
+	bare.socket->set_max_message_bytes(0);
+	const auto piece = [&](const std::string& data) {
+		ASSERT_TRUE(bare.socket->send_match_data(bare.match.match_id, NakamaTransport::OP_KADI_PIECE, data));
+	};
+	const std::string whole = NetProtocol::encode(note("joined again"));
+	const std::string first_half = whole.substr(0, whole.size() / 2);
+	const std::string second_half = whole.substr(whole.size() / 2);
+
+	piece("1 1 2\n" + second_half);                           // no first piece
+	piece("2 0 2\n" + first_half);                            // its second piece never comes ...
+	piece("3 1 2\n" + second_half);                           // ... and this one is another message's
+	piece("4 0 x\n" + first_half);                            // unreadable numbering
+	piece("5 0 3\n" + std::string(NakamaTransport::MAX_JOINED_BYTES / 2 + 1, ' '));
+	piece("5 1 3\n" + std::string(NakamaTransport::MAX_JOINED_BYTES / 2 + 1, ' '));  // beyond the bound
+	piece("5 2 3\n" + second_half);
+	piece("6 0 2\n" + first_half);
+	piece("6 1 2\n" + second_half);
+	settle(host);
+	ASSERT_TRUE(wait_until([&] { return !heard.messages.empty(); }));
+	settle(host);
+	ASSERT_EQ(heard.messages.size(), 1u);
+	EXPECT_EQ(text_of(heard.messages[0]), "joined again");
+}
 
 }  // namespace
 }  // namespace kadi::test

@@ -318,7 +318,7 @@ protected:
 };
 
 TEST_F(PresenceProbeTest, ReportsPeopleAndOpenTablesWhileOpen) {
-	PresenceProbe probe;
+	PresenceProbe probe(Account::server_access());
 	watch(probe);
 	ASSERT_TRUE(run(completed(probe.start("me"))).has_value());
 	EXPECT_TRUE(probe.is_open());
@@ -349,7 +349,7 @@ TEST_F(PresenceProbeTest, ReportsPeopleAndOpenTablesWhileOpen) {
 
 TEST_F(PresenceProbeTest, AFailingStartReportsNothing) {
 	server.set_failure(StandInFailure::REFUSE);
-	PresenceProbe probe;
+	PresenceProbe probe(Account::server_access());
 	watch(probe);
 	ASSERT_TRUE(run(completed(probe.start("me"))).has_value());
 	EXPECT_FALSE(probe.is_open());
@@ -365,7 +365,7 @@ TEST_F(PresenceProbeTest, AFailingStartReportsNothing) {
 }
 
 TEST_F(PresenceProbeTest, AStopWhileStartingWins) {
-	PresenceProbe probe;
+	PresenceProbe probe(Account::server_access());
 	watch(probe);
 	{
 		// During the sign-in.

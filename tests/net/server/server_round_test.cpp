@@ -16,6 +16,7 @@
 
 #include "net/nakama/nakama_client.h"
 #include "net/nakama/nakama_protocol.h"
+#include "net/nakama_transport.h"
 #include "net/server_match.h"
 #include "net/table/table_test_support.h"
 #include "online/account.h"
@@ -33,7 +34,9 @@ using test::LinkPump;
 using test::pump_until;
 
 constexpr int SEATS = 4;
-constexpr std::int64_t SEED = 4101;
+// Seeds whose four-seat rounds sent states beyond the real server's 4096-byte read limit (22, 4101),
+// and two more.
+constexpr std::int64_t SEEDS[] = {22, 4101, 5, 777};
 constexpr const char* TABLE_CODE = "7K2MQ";
 constexpr std::chrono::milliseconds SERVER_TIMEOUT = 2000ms;
 
@@ -53,7 +56,7 @@ protected:
 			                                              SERVER_TIMEOUT);
 		});
 		host = std::make_unique<HostTable>();
-		host->link.set_match_opener(server_match_opener());
+		host->link.set_match_opener(server_match_opener(Account::server_access()));
 		pump.add(&host->link);
 		pump.also([this] { host->step(); });
 	}
@@ -76,13 +79,18 @@ protected:
 	std::vector<std::unique_ptr<ClientTable>> clients;
 };
 
-TEST_F(ServerRound, EveryClientEndsWithTheHostsViewAndEvents) {
+class ServerRoundSeeds : public ServerRound, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(ServerRoundSeeds, EveryClientEndsWithTheHostsViewAndEvents) {
+	const std::int64_t SEED = GetParam();
+	// The real server's default read limit: nothing larger may reach it.
+	ASSERT_EQ(server.max_message_bytes(), 4096);
 	const NetResult opened = QCoro::waitFor(host->link.open_public("Host", SEATS, TABLE_CODE));
 	ASSERT_TRUE(opened.ok()) << opened.detail;
 	ASSERT_EQ(host->link.role, NetLink::Role::HOST);
 	for (int n = 1; n < SEATS; ++n) {
 		auto& client = *clients.emplace_back(std::make_unique<ClientTable>());
-		client.link.set_match_opener(server_match_opener());
+		client.link.set_match_opener(server_match_opener(Account::server_access()));
 		pump.add(&client.link);
 		const NetResult joined = QCoro::waitFor(client.link.open_public("Guest " + std::to_string(n), SEATS, TABLE_CODE));
 		ASSERT_TRUE(joined.ok()) << joined.detail;
@@ -121,7 +129,8 @@ TEST_F(ServerRound, EveryClientEndsWithTheHostsViewAndEvents) {
 		seats_dealt.push_back(s);
 		SCOPED_TRACE("seat " + std::to_string(s));
 		ASSERT_EQ(client->record.starts.size(), 1u);
-		EXPECT_EQ(json_int(member(client->record.starts[0], net_keys::SEED), 0), SEED);
+		// The seed stays with the host: with it a client could deal the round again and read every hand.
+		EXPECT_EQ(json_int(member(client->record.starts[0], net_keys::SEED), -1), 0);
 		EXPECT_EQ(client->log, host->events);
 		EXPECT_EQ(member(client->last_state, net_keys::VIEW), host->state.view_for(s));
 		EXPECT_EQ(member(client->last_state, net_keys::LEGAL), LegalMoves::enumerate(host->state, s));
@@ -150,6 +159,7 @@ TEST_F(ServerRound, EveryClientEndsWithTheHostsViewAndEvents) {
 	// The play went over the server: all four opened the one named match, and it carried the moves.
 	std::vector<std::string> opened_names;
 	int sends = 0;
+	int pieces = 0;
 	for (const Json& envelope : server.socket_envelopes()) {
 		if (!envelope.is_object()) {
 			continue;
@@ -158,6 +168,8 @@ TEST_F(ServerRound, EveryClientEndsWithTheHostsViewAndEvents) {
 			opened_names.push_back(json_string(member(member(envelope, nakama::MSG_MATCH_CREATE), nakama::KEY_NAME)));
 		}
 		sends += envelope.contains(nakama::MSG_MATCH_DATA_SEND) ? 1 : 0;
+		pieces += member(member(envelope, nakama::MSG_MATCH_DATA_SEND), nakama::KEY_OP_CODE) ==
+		          Json(std::to_string(NakamaTransport::OP_KADI_PIECE));
 	}
 	ASSERT_EQ(opened_names.size(), static_cast<std::size_t>(SEATS));
 	for (const std::string& name : opened_names) {
@@ -165,7 +177,17 @@ TEST_F(ServerRound, EveryClientEndsWithTheHostsViewAndEvents) {
 	}
 	EXPECT_NE(opened_names.front().find(TABLE_CODE), std::string::npos) << opened_names.front();
 	EXPECT_GT(sends, static_cast<int>(host->events.size()) / 2);
+	EXPECT_EQ(server.oversize_messages(), 0);
+	RecordProperty("pieces", pieces);
+	for (const Json& envelope : server.socket_envelopes()) {
+		EXPECT_LE(envelope.is_string() ? envelope.get_ref<const std::string&>().size() : compact(envelope).size(), 4096u);
+	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ServerRoundSeeds, ::testing::ValuesIn(SEEDS),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+	                         return "seed" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace kadi

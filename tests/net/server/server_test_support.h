@@ -111,7 +111,7 @@ protected:
 
 	Player& make_player(std::chrono::milliseconds claim_wait = NakamaTransport::CLAIM_WAIT) {
 		auto player = std::make_unique<Player>();
-		player->transport = new NakamaTransport(&owner);
+		player->transport = new NakamaTransport(Account::server_access(), &owner);
 		player->transport->set_claim_wait(claim_wait);
 		Player* p = player.get();
 		NakamaTransport* t = player->transport;

@@ -154,10 +154,18 @@ TEST_F(LoopbackLobby, ReadinessGatesTheStartAndTheStartTellsTheClientItsSeat) {
 	settle();
 	ASSERT_EQ(ada.record.starts.size(), 1u);
 	Json start = ada.record.starts[0];
-	EXPECT_EQ(start["seed"], 31);
+	// A client never deals: it gets no seed to deal the round again with (the key stays, with 0),
+	// and the seat rows carry no connection numbers of the host's.
+	EXPECT_EQ(start["seed"], 0);
 	EXPECT_EQ(start["rules"], rules.to_dict());
 	EXPECT_EQ(start["seat"], 1);
-	EXPECT_EQ(start["seats"], payload["seats"]);
+	ASSERT_EQ(start["seats"].size(), payload["seats"].size());
+	for (std::size_t i = 0; i < payload["seats"].size(); ++i) {
+		Json row = payload["seats"][i];
+		row.erase("peer");
+		EXPECT_EQ(start["seats"][i], row);
+		EXPECT_FALSE(start["seats"][i].contains("peer"));
+	}
 	EXPECT_EQ(ada.link.seat, 1);
 	EXPECT_EQ(ada.link.cursor, 0);
 }

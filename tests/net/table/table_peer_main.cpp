@@ -1,6 +1,7 @@
 // A table in a process of its own, for the two-process test: "host <seed>" hosts a two-seat table
 // on 127.0.0.1, prints "port <n>", deals once its guest is ready and plays its own seat; "join
-// <port>" joins it and answers every state that offers it moves. Both play the first legal move.
+// <port>" joins it and moves once on each step whose state offers it moves. Both play the first
+// legal move.
 // When the round is over the host prints the guest seat's view and the whole event log, then ends
 // the match; the client prints its own when the host's goodbye arrives. Output lines:
 // "view <json>", "events <json>", "result ok" (exit 0); a failure prints "result <why>" and exits 1.
@@ -118,6 +119,8 @@ struct Client {
 	NetLink link;
 	Json events = Json::array();
 	Json last_state;
+	// The host's cursor of the last state this client moved on.
+	std::int64_t acted_at = -1;
 
 	bool open(int port) {
 		if (!link.join("Guest", LOCALHOST, nullptr, port).ok()) {
@@ -131,8 +134,12 @@ struct Client {
 		});
 		QObject::connect(&link, &NetLink::state_received, &link, [this](const Json& payload) {
 			last_state = payload;
+			// A "state" and a "resync" can both bring one step (the same host cursor): the move for
+			// it goes once, or the host would refuse the second as stale.
+			const std::int64_t seq = json_int(member(payload, net_keys::SEQ), -1);
 			const Json& legal = member(payload, net_keys::LEGAL);
-			if (legal.is_array() && !legal.empty()) {
+			if (seq > acted_at && legal.is_array() && !legal.empty()) {
+				acted_at = seq;
 				link.send_action(legal.front());
 			}
 		});

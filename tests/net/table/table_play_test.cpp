@@ -124,7 +124,8 @@ TEST_P(SeededRound, EveryClientEndsWithTheHostsViewAndEvents) {
 		const int s = client->dealt_seat();
 		SCOPED_TRACE("seat " + std::to_string(s));
 		ASSERT_EQ(client->record.starts.size(), 1u);
-		EXPECT_EQ(json_int(member(client->record.starts[0], net_keys::SEED), 0), c.seed);
+		// The seed stays with the host: a client never deals.
+		EXPECT_EQ(json_int(member(client->record.starts[0], net_keys::SEED), -1), 0);
 		EXPECT_EQ(client->log, host.events);
 		EXPECT_EQ(member(client->last_state, net_keys::VIEW), host.state.view_for(s));
 		EXPECT_EQ(member(client->last_state, net_keys::LEGAL), LegalMoves::enumerate(host.state, s));

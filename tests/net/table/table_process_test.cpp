@@ -27,11 +27,13 @@ std::string line_of(const QByteArray& output, const std::string& word) {
 	return {};
 }
 
-TEST(TwoProcesses, AHostAndAClientPlayARoundToTheSameEnd) {
+class TwoProcesses : public ::testing::TestWithParam<int> {};
+
+TEST_P(TwoProcesses, AHostAndAClientPlayARoundToTheSameEnd) {
 	test::app();
 	QProcess host;
 	host.setProgram(QString(KADI_TABLE_PEER));
-	host.setArguments({"host", "20240"});
+	host.setArguments({"host", QString::number(GetParam())});
 	QSignalSpy host_output(&host, &QProcess::readyReadStandardOutput);
 	QSignalSpy host_done(&host, &QProcess::finished);
 	host.start();
@@ -82,6 +84,10 @@ TEST(TwoProcesses, AHostAndAClientPlayARoundToTheSameEnd) {
 	ASSERT_TRUE(log.has_value());
 	EXPECT_GT(log->size(), 10u);
 }
+
+// 5 and 777 once brought the client a "state" and a "resync" for one step.
+INSTANTIATE_TEST_SUITE_P(Seeds, TwoProcesses, ::testing::Values(20240, 5, 777, 22, 4101),
+                         [](const ::testing::TestParamInfo<int>& info) { return "seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace kadi

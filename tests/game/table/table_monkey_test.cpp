@@ -1,0 +1,372 @@
+// The table under a monkey: seeded random pointer input (resting, taps, holds, drags between cards
+// and onto the piles, the wheel, the cancel key, leaving the window) at animation speed 1 with the
+// widgets' real animations, on the manual clock. Whatever the input, the table never crashes (the
+// sanitizer build reads every freed card), never hands the engine a move it did not offer, and
+// never stalls while a move is on offer that someone can make: a bot moves after its think time,
+// the person's forced draw or skip is made in time, and a draw on offer has a live draw card.
+//
+// Known gap, not counted as a stall: the person's only moves are a Kadi call, a pass or a catch
+// (the declare window and the catch window have no controls yet); the run then goes on at a new
+// table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QGraphicsView>
+#include <QPointer>
+
+#include "engine/kadi_engine.h"
+#include "engine/legal_moves.h"
+#include "engine/moves.h"
+#include "game/monkey.h"
+#include "game/ui_fixture.h"
+#include "game/views/views_keys.h"
+#include "game/widgets/card_view.h"
+#include "game/widgets/selection.h"
+#include "table_test_support.h"
+
+namespace kadi {
+namespace {
+
+using kadi_test::Monkey;
+using kadi_test::SteppedAnimationDriver;
+using table_test::TableRig;
+
+// Slack on every deadline: a gesture may hold the clock for a while before the check comes, and a
+// batch plays its animations before the next seat is asked. A stall never ends, so this can be
+// generous.
+constexpr std::int64_t SLACK_MS = 8000;
+// How long the person may sit in the known gap before the run moves to a new table.
+constexpr std::int64_t KNOWN_GAP_MS = 10000;
+
+// Equal moves in any key order.
+bool same_move(const Json& a, const Json& b) {
+	return nlohmann::json::parse(compact(a)) == nlohmann::json::parse(compact(b));
+}
+
+// The move list names each play once; an Ace's demand is the chooser's addition to it, which the
+// engine then checks.
+bool is_offered(const GameState& before, int actor, const Json& action) {
+	const Json moves = LegalMoves::enumerate(before, actor);
+	Json listed = action;
+	if (listed.is_object()) {
+		listed.erase(std::string(action_keys::DEMAND_SUIT));
+		listed.erase(std::string(action_keys::DEMAND_CARD));
+	}
+	return std::any_of(moves.begin(), moves.end(), [&](const Json& m) { return same_move(m, listed); }) &&
+	       KadiEngine::apply_action(before, actor, action).ok;
+}
+
+bool offers(const Json& moves, std::string_view type) {
+	return std::any_of(moves.begin(), moves.end(),
+	                   [&](const Json& m) { return json_string(member(m, action_keys::TYPE)) == type; });
+}
+
+// Watches the table through its capture seam: the state after every deal and action, and every
+// action before the engine sees it.
+struct Watch {
+	std::optional<GameState> state;
+	TableCapture::Players players;
+	std::int64_t changed_at = 0;
+	std::vector<std::string> unoffered;
+	// Actions of the person at the device that reached the engine.
+	int person_moves = 0;
+};
+
+class WatchingCapture final : public TableCapture {
+public:
+	WatchingCapture(Watch& watch, ManualClock& clock) : _watch(watch), _clock(clock) {}
+	void round_started(const GameState& dealt, const Players& players, std::int64_t) override {
+		_watch.state = dealt;
+		_watch.players = players;
+		_watch.changed_at = _clock.now_ms();
+	}
+	void action_prepared(const GameState& before, int actor, Player& player, const Json& action) override {
+		_watch.person_moves += player.is_interactive() ? 1 : 0;
+		if (!is_offered(before, actor, action)) {
+			_watch.unoffered.push_back("seat " + std::to_string(actor) + " " + compact(action) + " of " +
+			                           compact(LegalMoves::enumerate(before, actor)));
+		}
+	}
+	void action_applied(const Json&, const GameState& after) override {
+		_watch.state = after;
+		_watch.changed_at = _clock.now_ms();
+	}
+	void flush() override {}
+
+private:
+	Watch& _watch;
+	ManualClock& _clock;
+};
+
+// Frames of timers and animations together, with the posted events (queued starts, deferred
+// deletions) between them, as the main loop runs them.
+void flush() {
+	QCoreApplication::processEvents();
+	QCoreApplication::processEvents();
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void advance(TableRig& rig, std::int64_t ms) {
+	while (ms > 0) {
+		const std::int64_t chunk = std::min<std::int64_t>(ms, TableScreen::FRAME_MS);
+		flush();
+		rig.clock.advance(chunk);
+		SteppedAnimationDriver::instance().step(chunk);
+		ms -= chunk;
+	}
+	flush();
+}
+
+CardView* draw_card(const QGraphicsScene& scene) {
+	for (QGraphicsItem* item : scene.items()) {
+		auto* card = qgraphicsitem_cast<CardView*>(item);
+		if (card != nullptr && card->isVisible() && card->objectName() == QLatin1String(views_keys::DRAW_CARD.data())) {
+			return card;
+		}
+	}
+	return nullptr;
+}
+
+enum class Verdict { GOING, ROUND_OVER, KNOWN_GAP, STALLED };
+
+// Whether the table is still going, given what the watch saw; why not in reason.
+Verdict judge(const Watch& watch, const QGraphicsScene& scene, std::int64_t now, std::int64_t think_ms,
+              std::string& reason) {
+	if (!watch.state) {
+		return Verdict::GOING;
+	}
+	const GameState& state = *watch.state;
+	if (state.phase == Phase::ROUND_OVER || state.phase == Phase::MATCH_OVER) {
+		return Verdict::ROUND_OVER;
+	}
+	const Json view = state.view_for(0);
+	int actor = json_int32(member(view, state_keys::TURN), -1);
+	if (state.phase == Phase::CATCH_WINDOW) {
+		const Json& candidates = member(view, state_keys::CATCH_CANDIDATES);
+		actor = candidates.is_array() && !candidates.empty() ? json_int32(candidates[0], -1) : -1;
+	}
+	if (actor < 0 || actor >= static_cast<int>(watch.players.size())) {
+		return Verdict::GOING;
+	}
+	const std::int64_t idle = now - watch.changed_at;
+	const Json moves = LegalMoves::enumerate(state, actor);
+	const bool interactive = watch.players[static_cast<std::size_t>(actor)]->is_interactive();
+	if (!interactive) {
+		if (idle > think_ms + SLACK_MS) {
+			reason = "the bot of seat " + std::to_string(actor) + " has not moved for " + std::to_string(idle) + " ms";
+			return Verdict::STALLED;
+		}
+		return Verdict::GOING;
+	}
+	const bool declaring = json_int32(member(view, state_keys::DECLARE_PENDING), -1) == actor;
+	const std::string forced = Selection::forced(moves);
+	if (!declaring && !forced.empty()) {
+		const double seconds =
+			forced == LegalMoves::DRAW ? TableScreen::DRAW_AUTO_SECONDS : TableScreen::SKIP_AUTO_SECONDS;
+		if (idle > static_cast<std::int64_t>(seconds * 1000) + SLACK_MS) {
+			reason = "the person's forced " + forced + " was not made after " + std::to_string(idle) + " ms";
+			return Verdict::STALLED;
+		}
+		return Verdict::GOING;
+	}
+	if (!declaring && (offers(moves, LegalMoves::PLAY) || offers(moves, LegalMoves::DRAW))) {
+		// The person is to choose; a draw on offer must have its live card.
+		const CardView* deck = draw_card(scene);
+		if (offers(moves, LegalMoves::DRAW) && (deck == nullptr || deck->is_disabled())) {
+			reason = "a draw is on offer but the draw card is not live";
+			return Verdict::STALLED;
+		}
+		return Verdict::GOING;
+	}
+	return idle > KNOWN_GAP_MS ? Verdict::KNOWN_GAP : Verdict::GOING;
+}
+
+struct MonkeyRow {
+	const char* name;
+	std::int64_t seed;
+	int players;
+	double think;
+	bool auto_mode;
+	int events;
+};
+
+void PrintTo(const MonkeyRow& row, std::ostream* out) { *out << row.name; }
+
+class TableMonkeyTest : public testing::TestWithParam<MonkeyRow> {
+protected:
+	void SetUp() override { table_test::application(); }
+	void TearDown() override {
+		TableScreen::set_capture_factory({});
+		flush();
+	}
+};
+
+TEST_P(TableMonkeyTest, NeverCrashesStallsOrPlaysAMoveNotOffered) {
+	const MonkeyRow& row = GetParam();
+	const std::int64_t think_ms = static_cast<std::int64_t>(row.think * 1000);
+	int sent = 0;
+	int tables = 0;
+	int rounds_over = 0;
+	int known_gaps = 0;
+	int person_moves = 0;
+	while (sent < row.events) {
+		const std::int64_t seed = row.seed + tables;
+		std::vector<std::string> args = {"--seed", std::to_string(seed), "--players", std::to_string(row.players),
+		                                 "--think", std::to_string(row.think), "--anim", "1", "--capture", "monkey.json"};
+		if (row.auto_mode) {
+			args.push_back("--auto");
+		}
+		Watch watch;
+		auto rig = std::make_unique<TableRig>(args);
+		TableScreen::set_capture_factory([&watch, &rig](TableScreen&, const std::string&) {
+			return std::make_unique<WatchingCapture>(watch, rig->clock);
+		});
+		QGraphicsView view(&rig->scene);
+		rig->table->set_up();
+		Monkey monkey(rig->scene, seed * 7919 + row.players, [&rig](std::int64_t ms) { advance(*rig, ms); },
+		              view.viewport());
+		Verdict verdict = Verdict::GOING;
+		std::string reason;
+		while (sent + monkey.events_sent() < row.events) {
+			monkey.act();
+			ASSERT_TRUE(watch.unoffered.empty())
+				<< "seed " << seed << ": the engine was handed " << watch.unoffered.front() << "\nafter\n"
+				<< monkey.trail();
+			verdict = judge(watch, rig->scene, rig->clock.now_ms(), think_ms, reason);
+			ASSERT_NE(verdict, Verdict::STALLED)
+				<< "seed " << seed << ": " << reason << "\nview " << compact(watch.state->view_for(0)) << "\nafter\n"
+				<< monkey.trail();
+			if (verdict != Verdict::GOING) {
+				break;
+			}
+		}
+		rounds_over += verdict == Verdict::ROUND_OVER ? 1 : 0;
+		known_gaps += verdict == Verdict::KNOWN_GAP ? 1 : 0;
+		sent += monkey.events_sent();
+		person_moves += watch.person_moves;
+		++tables;
+		// The screen goes while its cards may still be settling, as when the table is left.
+		rig.reset();
+		TableScreen::set_capture_factory({});
+		flush();
+	}
+	RecordProperty("tables", tables);
+	RecordProperty("rounds_over", rounds_over);
+	RecordProperty("known_gaps", known_gaps);
+	RecordProperty("person_moves", person_moves);
+	if (!row.auto_mode) {
+		// The input reached the table's controls: taps and drops played and the pile drew.
+		EXPECT_GT(person_moves, 0);
+	}
+}
+
+const MonkeyRow MONKEY_ROWS[] = {
+	{"seed_12_one_bot", 12, 2, 0.4, false, 3000},
+	{"seed_5_two_bots", 5, 3, 0.4, false, 3000},
+	{"seed_31_three_bots", 31, 4, 0.3, false, 3000},
+	{"seed_7_auto", 7, 3, 0.3, true, 2000},
+};
+INSTANTIATE_TEST_SUITE_P(Table, TableMonkeyTest, testing::ValuesIn(MONKEY_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two reported ways the hand is rebuilt while a card that was just left still settles from its
+// hover lift: a click on its neighbour within a tenth of a second, and one card dropped on another
+// to reorder them. The card goes with its pose running, and the table plays on.
+class HandRebuiltUnderThePointerTest : public testing::Test {
+protected:
+	void SetUp() override {
+		table_test::application();
+		rig = std::make_unique<TableRig>(
+			std::vector<std::string>{"--seed", "12", "--players", "2", "--think", "0.4", "--anim", "1"});
+		rig->table->set_up();
+	}
+	void TearDown() override {
+		rig.reset();
+		flush();
+	}
+	std::vector<CardView*> live_cards() const {
+		std::vector<CardView*> out;
+		for (CardView* card : rig->hand_cards()) {
+			if (!card->is_disabled()) {
+				out.push_back(card);
+			}
+		}
+		return out;
+	}
+	// Until the person may play two cards or more.
+	bool wait_for_live_pair() {
+		for (int frame = 0; frame < 2000; ++frame) {
+			if (live_cards().size() >= 2) {
+				advance(*rig, 300);
+				return live_cards().size() >= 2;
+			}
+			advance(*rig, TableScreen::FRAME_MS);
+		}
+		return false;
+	}
+	// The strip of a fanned card that the next card leaves bare.
+	static QPointF centre(const CardView* card) {
+		return card->mapToScene(QPointF(card->rect().width() * 0.2, card->rect().height() * 0.5));
+	}
+	std::vector<std::string> shown_order() const {
+		std::vector<std::string> out;
+		for (CardView* card : rig->hand_cards()) {
+			out.push_back(card->code().toStdString());
+		}
+		return out;
+	}
+
+	std::unique_ptr<TableRig> rig;
+};
+
+TEST_F(HandRebuiltUnderThePointerTest, ClickingTheNeighbourOfARestedCard) {
+	ASSERT_TRUE(wait_for_live_pair());
+	kadi_test::ScenePointer pointer(rig->scene);
+	const std::vector<CardView*> live = live_cards();
+	QPointer<CardView> rested(live[0]);
+	const QPointF neighbour = centre(live[1]);
+	pointer.move(centre(live[0]));
+	advance(*rig, 500);
+	if (!rested.isNull()) { QGraphicsItem* top = rig->scene.itemAt(centre(live[0]), QTransform()); fprintf(stderr, "DBG top type %d obj %s rested %p hover %d disabled %d sel %d\n", top? top->type():-1, top && top->toGraphicsObject()? top->toGraphicsObject()->objectName().toStdString().c_str():"", (void*)rested.data(), rested->is_hovering(), rested->is_disabled(), rested->selected()); for (QGraphicsItem* it : rig->scene.items(centre(live[0]))) fprintf(stderr, "  item type %d hover %d\n", it->type(), it->acceptHoverEvents()); }
+	ASSERT_TRUE(!rested.isNull() && rested->is_hovering());
+	pointer.move(neighbour);
+	advance(*rig, 50);
+	pointer.press(neighbour);
+	pointer.release(neighbour);
+	advance(*rig, 1000);
+	EXPECT_TRUE(rested.isNull()) << "the hand was not rebuilt by the click";
+}
+
+TEST_F(HandRebuiltUnderThePointerTest, DroppingOneCardOnAnotherToReorder) {
+	ASSERT_TRUE(wait_for_live_pair());
+	kadi_test::ScenePointer pointer(rig->scene);
+	const std::vector<CardView*> live = live_cards();
+	const std::string carried = live[1]->code().toStdString();
+	const std::string onto = live[0]->code().toStdString();
+	QPointer<CardView> lifted(live[1]);
+	const QPointF from = centre(live[1]);
+	const QPointF to = centre(live[0]);
+	pointer.move(from);
+	advance(*rig, 300);
+	pointer.press(from);
+	advance(*rig, Monkey::LONG_HOLD_MS);
+	for (int i = 1; i <= 6; ++i) {
+		pointer.move(from + (to - from) * (i / 6.0));
+		advance(*rig, TableScreen::FRAME_MS);
+	}
+	pointer.release(to);
+	advance(*rig, 1000);
+	EXPECT_TRUE(lifted.isNull()) << "the hand was not rebuilt by the drop";
+	const std::vector<std::string> order = shown_order();
+	const auto at = [&](const std::string& code) { return std::find(order.begin(), order.end(), code) - order.begin(); };
+	EXPECT_LT(at(carried), at(onto)) << "the carried card does not stand before the one it was dropped on";
+}
+
+}  // namespace
+}  // namespace kadi
