@@ -4,6 +4,7 @@
 // in a match (time, and bytes it sends back).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -236,11 +237,103 @@ void BM_HostileLongHello(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileLongHello);
 
+// The floods over ENet on 127.0.0.1: the seated guest of a dealt two-seat match sends batches of
+// one kind of message and the host's link reads every one. Time is the host's and the guest's
+// polling together; "bytes_out" is what the host sent back per hostile message.
+// Argument: 0 "resume", 1 "ready", 2 "start_request".
+void BM_HostileFloodENet(benchmark::State& state) {
+	constexpr int BATCH = 100;
+	// A port the system found free, for the link to listen on.
+	int port = 0;
+	{
+		ENetTransport probe;
+		probe.set_bind_address("127.0.0.1");
+		if (probe.host(0, 1).ok()) {
+			port = probe.bound_port();
+		}
+		probe.close();
+	}
+	if (port == 0) {
+		state.SkipWithError("no free UDP port on 127.0.0.1");
+		return;
+	}
+	NetLink link;
+	auto* host = new ENetTransport();
+	host->set_bind_address("127.0.0.1");
+	ENetTransport guest;
+	if (!link.host("Hostess", 2, host, port).ok() || !guest.join("127.0.0.1", port).ok()) {
+		state.SkipWithError("could not open ENet on 127.0.0.1");
+		return;
+	}
+	std::string token;
+	QObject::connect(&guest, &NetTransport::message, &guest, [&](int, const Json& msg) {
+		if (json_string(member(msg, net_keys::TYPE)) == NetProtocol::WELCOME) {
+			token = json_string(member(member(msg, net_keys::DATA), net_keys::TOKEN));
+		}
+	});
+	int heard = 0;
+	QObject::connect(host, &NetTransport::message, host, [&](int, const Json&) { ++heard; });
+	const auto spin_until = [&](const auto& done) {
+		for (int i = 0; i < MAX_SPINS; ++i) {
+			link.poll();
+			guest.poll();
+			if (done()) {
+				return true;
+			}
+		}
+		return false;
+	};
+	if (!spin_until([&] { return guest.status() == NetTransport::Status::CONNECTED; })) {
+		state.SkipWithError("no connection");
+		return;
+	}
+	guest.send(NetTransport::HOST_PEER, NetProtocol::envelope(NetProtocol::HELLO, {{"name", "Guest"}, {"resume_token", ""}}));
+	if (!spin_until([&] { return !token.empty(); })) {
+		state.SkipWithError("no welcome");
+		return;
+	}
+	guest.send(NetTransport::HOST_PEER, NetProtocol::envelope(NetProtocol::READY, {{"ready", true}}, token));
+	if (!spin_until([&] { return link.lobby->can_start(); })) {
+		state.SkipWithError("the guest never got ready");
+		return;
+	}
+	const Json payload = link.start_match(SEED, HouseRules{});
+	const KadiEngine::Result dealt = KadiEngine::new_round(static_cast<int>(payload[net_keys::SEATS].size()), HouseRules{}, SEED);
+	link.publish(dealt.events, dealt.state);
+
+	Json msg;
+	switch (state.range(0)) {
+	case 0: msg = NetProtocol::envelope(NetProtocol::RESUME, {{"token", token}, {net_keys::CURSOR, 0}}, token); break;
+	case 1: msg = NetProtocol::envelope(NetProtocol::READY, {{"ready", false}}, token); break;
+	default: msg = NetProtocol::envelope(NetProtocol::START_REQUEST, Json::object(), token); break;
+	}
+	const std::uint64_t sent_before = host->bytes_sent();
+	for (auto _ : state) {
+		const int until = heard + BATCH;
+		for (int i = 0; i < BATCH; ++i) {
+			guest.send(NetTransport::HOST_PEER, msg);
+		}
+		if (!spin_until([&] { return heard >= until; })) {
+			state.SkipWithError("the host stopped reading");
+			break;
+		}
+	}
+	const auto messages = static_cast<std::int64_t>(state.iterations()) * BATCH;
+	state.SetItemsProcessed(messages);
+	state.counters["bytes_out"] =
+		static_cast<double>(host->bytes_sent() - sent_before) / static_cast<double>(std::max<std::int64_t>(messages, 1));
+	state.counters["host_queued"] = static_cast<double>(host->queued_bytes());
+}
+BENCHMARK(BM_HostileFloodENet)->ArgName("kind")->DenseRange(0, 2)->UseRealTime();
+
 // The per-seat "state" as it goes through the game server, whole and on the wire (every
 // match_data_send envelope its pieces make, under the server's default 4096-byte read limit).
-// Argument 0: a freshly dealt four-seat table; 1: eight seats with four decks of four jokers and
-// hands of 27, the largest deal the house rules allow there.
+// Argument 0: four seats; 1: eight seats with four decks of four jokers and hands of 27, the
+// largest deal the house rules allow there. Of each, the largest state any seat is sent while the
+// round of seed 22 is played out with first legal moves (hands and move lists grow as it goes).
 Json server_state_message(std::int64_t which) {
+	constexpr std::int64_t ROUND_SEED = 22;
+	constexpr int MAX_STEPS = 3000;
 	HouseRules rules;
 	int seats = SEATS;
 	if (which == 1) {
@@ -250,8 +343,33 @@ Json server_state_message(std::int64_t which) {
 		rules.jokers_per_deck = MAX_JOKERS_PER_DECK;
 		rules.hand_size = LONG_HAND;
 	}
-	const KadiEngine::Result dealt = KadiEngine::new_round(seats, rules, SEED);
-	return NetProtocol::envelope(NetProtocol::STATE, NetLink::state_payload(dealt.state, dealt.state.current, 1), "", 7);
+	KadiEngine::Result at = KadiEngine::new_round(seats, rules, ROUND_SEED);
+	Json largest;
+	std::size_t largest_size = 0;
+	for (int step = 0; step < MAX_STEPS; ++step) {
+		for (int seat = 0; seat < seats; ++seat) {
+			Json msg = NetProtocol::envelope(NetProtocol::STATE, NetLink::state_payload(at.state, seat, step + 1), "", 7);
+			const std::size_t size = NetProtocol::encode(msg).size();
+			if (size > largest_size) {
+				largest_size = size;
+				largest = std::move(msg);
+			}
+		}
+		if (at.state.phase != Phase::PLAY) {
+			break;
+		}
+		const int actor = at.state.current;
+		const Json legal = LegalMoves::enumerate(at.state, actor);
+		if (legal.empty()) {
+			break;
+		}
+		KadiEngine::Result next = KadiEngine::apply_action(at.state, actor, legal.front());
+		if (!next.ok) {
+			break;
+		}
+		at = std::move(next);
+	}
+	return largest;
 }
 
 void BM_ServerStateMessage(benchmark::State& state) {
@@ -284,6 +402,9 @@ void BM_ServerStateMessage(benchmark::State& state) {
 	}
 	state.counters["whole_bytes"] = static_cast<double>(whole);
 	state.counters["wire_bytes"] = static_cast<double>(wire);
+	// What one envelope would have been, which a default server refuses above 4096.
+	state.counters["unsplit_wire_bytes"] =
+		static_cast<double>(socket.match_data_size(match, NakamaTransport::OP_KADI, whole, {to}));
 	state.counters["pieces"] = static_cast<double>(pieces);
 }
 BENCHMARK(BM_ServerStateMessage)->ArgName("eight_long")->Arg(0)->Arg(1);

@@ -434,7 +434,10 @@ CaptureAlignment::CaptureAlignment() {
 }
 
 void CaptureAlignment::add_file(const std::string& path, std::ostream& out, std::ostream& err) {
-	add_capture(path, Notation::load(path), out, err);
+	// A file that is not there or may not be read says so, not that it is no capture.
+	if (capture_file_readable(path, err)) {
+		add_capture(path, Notation::load(path), out, err);
+	}
 }
 
 void CaptureAlignment::add_capture(const std::string& path, const Json& capture, std::ostream& out, std::ostream& err) {

@@ -1,6 +1,7 @@
 #include "ai/notation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <system_error>
 #include <utility>
 
@@ -43,21 +44,6 @@ Json seat_totals(const GameState& state) {
 		totals.push_back(state.scores[static_cast<std::size_t>(seat)]);
 	}
 	return totals;
-}
-
-// The text of a value nested two levels deep in the file, as the whole file's dump would give it.
-std::string nested_text(const Json& value) {
-	const std::string flat = value.dump(1, '\t', false, Json::error_handler_t::replace);
-	std::string out;
-	out.reserve(flat.size() + flat.size() / 4);
-	std::size_t from = 0;
-	for (std::size_t at = flat.find('\n'); at != std::string::npos; at = flat.find('\n', from)) {
-		out.append(flat, from, at - from);
-		out += RECORD_INDENT;
-		from = at + 1;
-	}
-	out.append(flat, from, std::string::npos);
-	return out;
 }
 
 // An object whose key list will not grow past count: the ordered map's list copies (not moves)
@@ -124,40 +110,111 @@ Json record_of(const MatchRunner::Outcome& outcome, Json& decisions, std::int64_
 	return record;
 }
 
-// Puts every object's keys in ascending order, moving the values rather than copying them;
-// objects already in order are left as they are.
-void sort_in_place(Json& value) {
-	if (value.is_object()) {
-		bool in_order = true;
-		const std::string* previous = nullptr;
-		for (auto it = value.begin(); it != value.end(); ++it) {
-			if (previous != nullptr && !(*previous < it.key())) {
-				in_order = false;
-			}
-			previous = &it.key();
-			sort_in_place(it.value());
-		}
-		if (!in_order) {
-			std::vector<std::pair<std::string, Json>> items;
-			items.reserve(value.size());
-			for (auto it = value.begin(); it != value.end(); ++it) {
-				items.emplace_back(it.key(), std::move(it.value()));
-			}
-			std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-			Json ordered = Json::object();
-			auto& map = ordered.get_ref<Json::object_t&>();
-			map.reserve(items.size());
-			for (auto& [key, child] : items) {
-				map.emplace(std::move(key), std::move(child));
-			}
-			value = std::move(ordered);
-		}
-	} else if (value.is_array()) {
-		for (Json& item : value) {
-			sort_in_place(item);
+// Writes a value as the whole file's dump would give it at depth levels of tabs, every object's
+// keys in ascending order: the same text as sorting the value and dumping it, without building the
+// sorted copy or the flat text first.
+class SortedText {
+public:
+	explicit SortedText(std::string& out) : _out(out) {}
+
+	void value(const Json& v, int depth) {
+		switch (v.type()) {
+		case Json::value_t::object: object(v, depth); break;
+		case Json::value_t::array: array(v, depth); break;
+		case Json::value_t::string: string(v.get_ref<const std::string&>()); break;
+		case Json::value_t::number_integer: integer(v.get<std::int64_t>()); break;
+		case Json::value_t::number_unsigned: integer(v.get<std::uint64_t>()); break;
+		case Json::value_t::boolean: _out += v.get<bool>() ? "true" : "false"; break;
+		case Json::value_t::null: _out += "null"; break;
+		default: _out += v.dump(-1, ' ', false, Json::error_handler_t::replace); break;  // reals and the rest
 		}
 	}
-}
+
+private:
+	void object(const Json& v, int depth) {
+		if (v.empty()) {
+			_out += "{}";
+			return;
+		}
+		using Item = Json::object_t::value_type;
+		const auto& map = v.get_ref<const Json::object_t&>();
+		// Most objects here have a handful of keys: their order is taken on the stack.
+		constexpr std::size_t SMALL = 16;
+		const Item* small[SMALL];
+		std::vector<const Item*> big;
+		const Item** items = small;
+		if (map.size() > SMALL) {
+			big.resize(map.size());
+			items = big.data();
+		}
+		std::size_t count = 0;
+		bool in_order = true;
+		for (const auto& item : map) {
+			if (count > 0 && !(items[count - 1]->first < item.first)) {
+				in_order = false;
+			}
+			items[count++] = &item;
+		}
+		if (!in_order) {
+			// Keys of one object are distinct, so any sort gives the one order.
+			std::sort(items, items + count, [](const Item* a, const Item* b) { return a->first < b->first; });
+		}
+		_out += '{';
+		bool first = true;
+		for (std::size_t i = 0; i < count; ++i) {
+			const Item* item = items[i];
+			_out += first ? "\n" : ",\n";
+			first = false;
+			indent(depth + 1);
+			string(item->first);
+			_out += ": ";
+			value(item->second, depth + 1);
+		}
+		_out += '\n';
+		indent(depth);
+		_out += '}';
+	}
+	void array(const Json& v, int depth) {
+		if (v.empty()) {
+			_out += "[]";
+			return;
+		}
+		_out += '[';
+		bool first = true;
+		for (const Json& item : v) {
+			_out += first ? "\n" : ",\n";
+			first = false;
+			indent(depth + 1);
+			value(item, depth + 1);
+		}
+		_out += '\n';
+		indent(depth);
+		_out += ']';
+	}
+	void indent(int depth) { _out.append(static_cast<std::size_t>(depth), '\t'); }
+	template <typename Int>
+	void integer(Int n) {
+		char buffer[24];
+		const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+		_out.append(buffer, end);
+	}
+	// Plain printable ASCII stands as it is; anything that needs escaping or is not ASCII is left
+	// to the library's own escaping.
+	void string(const std::string& text) {
+		for (const char c : text) {
+			const auto u = static_cast<unsigned char>(c);
+			if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
+				_out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+				return;
+			}
+		}
+		_out += '"';
+		_out += text;
+		_out += '"';
+	}
+
+	std::string& _out;
+};
 
 }  // namespace
 
@@ -267,9 +324,13 @@ void CaptureWriter::add(Json record) {
 	if (_file == nullptr) {
 		return;
 	}
-	sort_in_place(record);
-	_write(_count == 0 ? RECORD_INDENT : std::string(",") + std::string(RECORD_INDENT));
-	_write(nested_text(record));
+	_text.clear();
+	if (_count > 0) {
+		_text += ',';
+	}
+	_text += RECORD_INDENT;
+	SortedText(_text).value(record, 2);
+	_write(_text);
 	++_count;
 }
 

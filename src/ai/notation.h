@@ -86,6 +86,7 @@ private:
 	std::filesystem::path _temp;
 	std::FILE* _file = nullptr;
 	std::string _tail;
+	std::string _text;  // one record's text, its buffer kept across records
 	std::size_t _count = 0;
 	bool _failed = false;
 	std::string _error;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* USAGE = "usage: %s CAPTURE.json [--out report.json]";
 constexpr const char* NOT_NOTATION = "%s: not a kadi notation file";
+constexpr const char* NOT_READABLE = "%s: %s";
+constexpr const char* NOT_FOUND = "not found";
 constexpr const char* COULD_NOT_WRITE = "could not write %s";
 constexpr const char* REPORT_WRITTEN = "report written to %s";
 constexpr const char* OUT_IS_INPUT = "not writing the report to %s: it is the capture %s";
@@ -157,6 +159,20 @@ FileWrite write_report_file(const std::filesystem::path& path, std::string_view 
 		return {};
 	}
 	return write_text_file_atomic(path, text);
+}
+
+bool capture_file_readable(const std::string& path, std::ostream& err) {
+	const TextRead read = read_text_file(path);
+	if (read.exists) {
+		return true;
+	}
+	// The system's reason in the lower case of the tools' lines ("permission denied").
+	std::string why = read.unreadable ? read.error : std::string(NOT_FOUND);
+	if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') {
+		why[0] = static_cast<char>(why[0] - 'A' + 'a');
+	}
+	err << line_of(NOT_READABLE, path.c_str(), why.c_str()) << '\n';
+	return false;
 }
 
 std::optional<CaptureParts> capture_parts(const std::string& path, const Json& capture, std::ostream& err) {

@@ -55,6 +55,9 @@ struct CaptureParts {
 	const Json& records;
 	const Json& meta;
 };
+// True when the file at path can be read; otherwise the tools' line naming why ("%s: not found",
+// "%s: permission denied") goes to err.
+bool capture_file_readable(const std::string& path, std::ostream& err);
 // The parts of a capture; none, with the tools' line on err, for a value that is not a capture.
 std::optional<CaptureParts> capture_parts(const std::string& path, const Json& capture, std::ostream& err);
 // A report's entry for one file: its meta block, its path and how many records it holds.

@@ -166,7 +166,8 @@ private:
 		if (ec) {
 			const std::string why = ec == std::errc::no_such_file_or_directory ? std::string(object_file_problems::NOT_FOUND)
 			                                                                    : lower_first(ec.message());
-			_err << line_of(NO_FOLDER, dir.c_str(), why.c_str()) << '\n';
+			// The folder looked in, so a relative name taken inside the data folder is not a puzzle.
+			_err << line_of(NO_FOLDER, folder.string().c_str(), why.c_str()) << '\n';
 			++_failures;
 			return;
 		}
@@ -188,9 +189,10 @@ private:
 
 	void _check_capture(const std::string& path) {
 		++_examined;
-		const ObjectFile file = read_object_file(resolve_data_path(path));
+		const fs::path resolved = resolve_data_path(path);
+		const ObjectFile file = read_object_file(resolved);
 		if (!file.value) {
-			_err << line_of(COULD_NOT_READ, path.c_str(), file.problem.c_str()) << '\n';
+			_err << line_of(COULD_NOT_READ, resolved.string().c_str(), file.problem.c_str()) << '\n';
 			++_failures;
 			return;
 		}
@@ -389,10 +391,11 @@ private:
 	}
 
 	void _scan_log(const std::string& log) {
-		const TextRead read = read_text_file(resolve_data_path(log));
+		const fs::path resolved = resolve_data_path(log);
+		const TextRead read = read_text_file(resolved);
 		if (!read.exists) {
 			const std::string why = read.unreadable ? lower_first(read.error) : std::string(object_file_problems::NOT_FOUND);
-			_err << line_of(NO_LOG, log.c_str(), why.c_str()) << '\n';
+			_err << line_of(NO_LOG, resolved.string().c_str(), why.c_str()) << '\n';
 			++_failures;
 			return;
 		}

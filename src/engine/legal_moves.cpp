@@ -310,6 +310,12 @@ struct Scratch {
 	};
 	Level levels[2];
 	Counts counts{};  // zero between listings
+	// Per listing: the hand positions of each group, of the question cards, and of the first card of
+	// each answer code, all in hand order; the hand's question codes, each once, in hand order.
+	std::array<std::vector<std::uint16_t>, GROUPS> members;
+	std::vector<std::uint16_t> questions;
+	std::vector<std::uint16_t> first_answers;
+	std::vector<Card> question_codes;
 	std::vector<Card> group;
 	std::vector<Card> candidates;
 	std::vector<Card> closed_chain;
@@ -341,10 +347,28 @@ public:
 	Enumerator& operator=(const Enumerator&) = delete;
 
 	void plays() {
-		for (Card c : _hand) {
-			++_group_size[static_cast<std::size_t>(group_of(c))];
+		for (auto& m : _scratch.members) {
+			m.clear();
+		}
+		_scratch.questions.clear();
+		_scratch.first_answers.clear();
+		_scratch.question_codes.clear();
+		CardSet questions_met;
+		CardSet answers_met;
+		for (std::size_t i = 0; i < _hand.size(); ++i) {
+			const Card c = _hand[i];
+			const auto at = static_cast<std::uint16_t>(i);
+			_scratch.members[static_cast<std::size_t>(group_of(c))].push_back(at);
 			if (_first_joker == NO_CARD && is_joker(c)) {
 				_first_joker = c;
+			}
+			if (is_question(c)) {
+				_scratch.questions.push_back(at);
+				if (questions_met.insert(c)) {
+					_scratch.question_codes.push_back(c);
+				}
+			} else if (is_answer(c) && answers_met.insert(c)) {
+				_scratch.first_answers.push_back(at);
 			}
 		}
 		CardSet walked;
@@ -411,12 +435,12 @@ private:
 	void same_rank_group(std::size_t p, std::vector<Card>& group) const {
 		group.clear();
 		group.push_back(_hand[p]);
-		const int g = group_of(_hand[p]);
-		if (_group_size[static_cast<std::size_t>(g)] < 2) {
+		const std::vector<std::uint16_t>& members = _scratch.members[static_cast<std::size_t>(group_of(_hand[p]))];
+		if (members.size() < 2) {
 			return;
 		}
-		for (std::size_t i = 0; i < _hand.size(); ++i) {
-			if (i != p && group_of(_hand[i]) == g) {
+		for (const std::uint16_t i : members) {
+			if (i != p) {
 				group.push_back(_hand[i]);
 			}
 		}
@@ -543,20 +567,20 @@ private:
 		// Candidates: the hand's question cards but the opener's own card, in hand order.
 		std::vector<Card>& candidates = _scratch.candidates;
 		candidates.clear();
-		for (std::size_t i = 0; i < _hand.size() && candidates.size() < MAX_CHAIN_CANDIDATES; ++i) {
-			if (i != p && is_question(_hand[i])) {
+		for (const std::uint16_t i : _scratch.questions) {
+			if (candidates.size() >= MAX_CHAIN_CANDIDATES) {
+				break;
+			}
+			if (i != p) {
 				candidates.push_back(_hand[i]);
 			}
 		}
 		_chain_cached.fill(false);
 
 		// 1. The opener paired with each question code of the hand.
-		CardSet done;
-		for (Card c : _hand) {
-			if (is_question(c) && done.insert(c)) {
-				const Card pair[2] = {opener, c};
-				offer(pair, false);
-			}
+		for (const Card c : _scratch.question_codes) {
+			const Card pair[2] = {opener, c};
+			offer(pair, false);
 		}
 		// 2. The longest unanswered chain, from three cards.
 		const std::vector<Card>& open_chain = chain(opener, SUIT_NB);
@@ -564,13 +588,9 @@ private:
 			offer(open_chain, true);
 		}
 		// 3. Per answer code: the pair, the longest chain to it, and that chain closed by runs.
-		CardSet answered;
 		std::vector<Card>& closed_chain = _scratch.closed_chain;
-		for (std::size_t a = 0; a < _hand.size(); ++a) {
+		for (const std::uint16_t a : _scratch.first_answers) {
 			const Card answer = _hand[a];
-			if (!is_answer(answer) || !answered.insert(answer)) {
-				continue;
-			}
 			const Card pair[2] = {opener, answer};
 			offer(pair, false);
 			const std::vector<Card>& path = chain(opener, suit_of(answer));
@@ -587,8 +607,16 @@ private:
 			if (answer_group.size() >= 2) {
 				const std::size_t stem = closed_chain.size() - 1;
 				std::vector<Card>& with_run = _scratch.with_run;
+				const std::span<const Card> head(closed_chain.data(), stem);
 				rank_chains(answer_group, [&](std::span<const Card> run) {
-					with_run.assign(closed_chain.begin(), closed_chain.begin() + static_cast<std::ptrdiff_t>(stem));
+					if (stem + run.size() != _hand.size()) {
+						// Trusted, unique and leaving cards in hand: offer would take it as it is.
+						if (_out.size() < MAX_LISTED_MOVES) {
+							_out.add(MoveType::PLAY, head, run);
+						}
+						return;
+					}
+					with_run.assign(head.begin(), head.end());
 					with_run.insert(with_run.end(), run.begin(), run.end());
 					offer(with_run, true, true);
 				});
@@ -671,7 +699,6 @@ private:
 	const bool _multi;
 	Scratch& _scratch = scratch();
 	std::vector<Card>& _group = _scratch.group;
-	std::array<std::uint16_t, GROUPS> _group_size{};
 	Card _first_joker = NO_CARD;
 	bool _counted = false;
 	bool _dedupe = false;

@@ -45,6 +45,13 @@ public:
 		_entries.push_back(Entry{type, static_cast<std::uint32_t>(_cards.size()), static_cast<std::uint32_t>(cards.size())});
 		_cards.insert(_cards.end(), cards.begin(), cards.end());
 	}
+	// The same for a move whose cards are head followed by tail, without joining them first.
+	void add(MoveType type, std::span<const Card> head, std::span<const Card> tail) {
+		_entries.push_back(Entry{type, static_cast<std::uint32_t>(_cards.size()),
+		                         static_cast<std::uint32_t>(head.size() + tail.size())});
+		_cards.insert(_cards.end(), head.begin(), head.end());
+		_cards.insert(_cards.end(), tail.begin(), tail.end());
+	}
 	bool contains(const Move& move) const;
 
 	Json to_json() const;

@@ -257,7 +257,7 @@ QCoro::Task<> AnimationDirector::_play_one(Json event) {
 	} else if (type == Events::KADI_CALLED) {
 		_burst(Particles::stars(KADI_STARS), _seat_point(seat));
 	} else if (type == Events::PENALTY_BLOCKED) {
-		_burst(Particles::sparkle(BLOCK_SPARKLE), _seat_point(seat));
+		_sparkle_at(seat, BLOCK_SPARKLE);
 	} else if (type == Events::PLAYER_SKIPPED) {
 		_burst(Particles::streak(1.0), _seat_point(seat));
 	} else if (type == Events::DIRECTION_REVERSED) {

@@ -178,6 +178,8 @@ public:
 	void _sticker(int seat, std::string_view key);
 	QCoro::Task<> _callout(Json event, std::string_view key);
 	void _celebrate(int winner);
+	// A sparkle burst in the tint at the seat's point.
+	void _sparkle_at(int seat, QColor tint);
 	void _show_pending_penalty_card(const QString& code, int target);
 	void _clear_pending_penalty_card();
 	void _bill_pending_penalty(int seat);

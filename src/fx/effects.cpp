@@ -148,8 +148,6 @@ QPointer<QAbstractAnimation> run_then_free(QAbstractAnimation* anim, QObject* it
 	return anim;
 }
 
-QCoro::Task<> ping_loop(QPointer<AnimationDirector> director, QPointer<CardView> card, int seat);
-
 void ping_target(AnimationDirector& director, int seat) {
 	if (!director._enabled() || seat < 0) {
 		return;
@@ -175,21 +173,51 @@ void ping_target(AnimationDirector& director, int seat) {
 	run_then_free(group, diamond);
 }
 
-QCoro::Task<> ping_loop(QPointer<AnimationDirector> director, QPointer<CardView> card, int seat) {
-	while (director && card) {
-		// An interval of nothing would ping without end in one turn of the loop.
-		const double interval = std::max(director->timing.penalty_ping_interval, AnimationTiming::MIN_PING_INTERVAL);
-		co_await motion::after(std::max<std::int64_t>(1, std::lround(director->_duration(interval) * 1000.0)));
-		if (!director || !card || director->_pending_penalty_card != card) {
-			co_return;
-		}
-		if (!director->_enabled()) {
-			// Off for now (speed 0): the card waits without pinging until it is cleared.
-			continue;
-		}
-		ping_target(*director, seat);
+// Pings the pending card's target every interval for as long as the card lives. It is a child of the
+// card, so the card's going cancels its next timer: nothing waits on in the clock for a card that is
+// gone.
+class PingTimer : public QObject {
+public:
+	PingTimer(AnimationDirector* director, CardView* card, int seat)
+	    : QObject(card), _director(director), _card(card), _seat(seat) {
+		_schedule();
 	}
-}
+	~PingTimer() override {
+		if (_timer != NO_TIMER) {
+			clock_source().cancel_timer(_timer);
+		}
+	}
+
+private:
+	void _schedule() {
+		if (!_director) {
+			return;
+		}
+		// An interval of nothing would ping without end in one turn of the loop; with the animations
+		// off the card only waits, at the unscaled interval rather than waking every millisecond.
+		const double interval =
+		    std::max(_director->timing.penalty_ping_interval, AnimationTiming::MIN_PING_INTERVAL);
+		const double wait = _director->speed_scale > 0 ? _director->_duration(interval) : interval;
+		_timer = call_later(std::max<std::int64_t>(1, std::lround(wait * 1000.0)), [this] {
+			_timer = NO_TIMER;
+			_fire();
+		});
+	}
+	void _fire() {
+		if (!_director || !_card || _director->_pending_penalty_card != _card) {
+			return;
+		}
+		if (_director->_enabled()) {
+			ping_target(*_director, _seat);
+		}
+		_schedule();
+	}
+
+	QPointer<AnimationDirector> _director;
+	QPointer<CardView> _card;
+	int _seat;
+	TimerId _timer = NO_TIMER;
+};
 
 // The endless glow of the pending card: warmer and a little larger, and back.
 void start_glow(CardView* card) {
@@ -356,7 +384,7 @@ void AnimationDirector::_show_pending_penalty_card(const QString& code, int targ
 	_pending_penalty_card = card;
 	_pending_penalty_target = target;
 	start_glow(card);
-	ping_loop(QPointer<AnimationDirector>(this), QPointer<CardView>(card), target);
+	new PingTimer(this, card, target);
 }
 
 void AnimationDirector::_clear_pending_penalty_card() {
@@ -605,17 +633,21 @@ QCoro::Task<> AnimationDirector::_callout(Json event, std::string_view key) {
 
 // ---- Celebration ---------------------------------------------------------------------------------
 
+void AnimationDirector::_sparkle_at(int seat, QColor tint) { _burst(Particles::sparkle(tint), _seat_point(seat)); }
+
 void AnimationDirector::_celebrate(int winner) {
 	if (!_enabled()) {
 		return;
 	}
 	const double w = stage->overlay_size().width();
-	_burst(Particles::confetti(w), QPointF(w * 0.5, -20));
-	_burst(Particles::confetti_cannon(true), QPointF(-10, 40));
-	_burst(Particles::confetti_cannon(false), QPointF(w + 10, 40));
+	// The winner's stars go first: the confetti and the cannons alone fill the particle budget,
+	// and whatever comes after them is cut to the room left, so stars fired last would never show.
 	if (winner >= 0) {
 		_burst(Particles::stars(WINNER_STARS), stage->seat_center(winner));
 	}
+	_burst(Particles::confetti(w), QPointF(w * 0.5, -20));
+	_burst(Particles::confetti_cannon(true), QPointF(-10, 40));
+	_burst(Particles::confetti_cannon(false), QPointF(w + 10, 40));
 }
 
 }  // namespace kadi

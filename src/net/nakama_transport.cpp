@@ -220,7 +220,7 @@ QCoro::Task<NetResult> NakamaTransport::open_public(std::string player_name, std
 		std::any_of(_match->presences.begin(), _match->presences.end(), [&](const nakama::UserPresence& p) {
 			return !p.session_id.empty() && p.session_id != _match->self.session_id;
 		});
-	if (others_present && !_claimer && _claim_wait.count() > 0) {
+	if ((others_present || _awaiting_host) && !_returning_host && !_claimer && _claim_wait.count() > 0) {
 		// Owned by this frame, so it outlives this transport if that goes away meanwhile.
 		nakama::Completion wait(_claim_wait);
 		_claim_pending = &wait;
@@ -305,7 +305,10 @@ void NakamaTransport::_settle(const nakama::Match& match) {
 
 	// A claim counts only from another member of this very match.
 	const bool claimed = _claimer && _claim_match == match.match_id && _claimer->session_id != _own_session;
-	if (claimed) {
+	if (_returning_host) {
+		// It still holds the table; whoever came back before it is waiting for its claim.
+		_host_session = _own_session;
+	} else if (claimed) {
 		_note(*_claimer);
 		_host_session = _claimer->session_id;
 	} else {

@@ -16,7 +16,9 @@
 // there holds the table, for example while everyone rejoins after the host dropped) it falls back to
 // the first session id in plain text order among all presences it sees, its own included, so players
 // who see the same presences elect the same host. Without the claims, a newcomer whose session id
-// sorted first would elect itself beside the existing host.
+// sorted first would elect itself beside the existing host. After a host lost its socket, it comes
+// back as a returning host (host at once, claiming to all) and its guests as awaiting guests (they
+// wait for the claim even in an empty match), so the table it holds goes on.
 //
 // Everything arrives by the socket's notifications: poll does nothing. Notifications that come in
 // while an open is under way are held and delivered on a later turn of the loop, after the opener
@@ -135,6 +137,13 @@ public:
 	// Zero or less: no wait, the election goes by session id at once.
 	void set_claim_wait(std::chrono::milliseconds wait) { _claim_wait = wait; }
 
+	// Set before opening. A host coming back to its own table's match after losing its socket: it
+	// takes the match as host whoever is there, without waiting, and claims it to everyone present.
+	void set_returning_host(bool returning) { _returning_host = returning; }
+	// A guest coming back after losing its host: it waits for a claim even when it finds the match
+	// empty, since its host may be on the way back too.
+	void set_awaiting_host(bool awaiting) { _awaiting_host = awaiting; }
+
 signals:
 	// reason is one of net_reasons.
 	void connect_failed(const std::string& reason);
@@ -207,6 +216,8 @@ private:
 	std::string _host_session;
 
 	std::chrono::milliseconds _claim_wait = CLAIM_WAIT;
+	bool _returning_host = false;
+	bool _awaiting_host = false;
 	// While a newcomer waits: the wait (owned by the waiting frame) and the first claimer.
 	QPointer<nakama::Completion> _claim_pending;
 	std::optional<nakama::UserPresence> _claimer;

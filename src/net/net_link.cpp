@@ -206,7 +206,7 @@ QCoro::Task<NetResult> NetLink::open_public(std::string player_name, int seat_co
 		co_return NetResult::failure(NetError::UNAVAILABLE, std::string(link_words::NO_MATCH_OPENER));
 	}
 	QPointer<NetLink> self(this);
-	MatchOpening opened = co_await opener(_player_name, _match_name(code));
+	MatchOpening opened = co_await opener(_player_name, _match_name(code), MatchEntry::FIRST);
 	if (!opened.result.ok() || !opened.transport) {
 		discard(opened.transport);
 		co_return opened.result.ok() ? NetResult::failure(NetError::INVALID_DATA) : opened.result;
@@ -449,6 +449,16 @@ void NetLink::_on_peer_left(int peer, NetTransport::Reason) {
 	if (role == Role::IDLE) {
 		return;
 	}
+	if (role == Role::HOST && peer == HOST_PEER) {
+		// A server match transport reports its own socket closing this way: every guest went with
+		// it. No other transport of a host has such a peer, so elsewhere it means nothing. While the
+		// window is open it is a failed attempt's connection, and the next comes on schedule.
+		if (!_lost && _how.kind == WayBack::Kind::PUBLIC) {
+			_release_guests();
+			_begin_rejoin();
+		}
+		return;
+	}
 	if (role == Role::CLIENT) {
 		// Other peers' departures come from the host as "gone". While the window is open, a closing
 		// connection is a failed attempt's: the next attempt comes on schedule.
@@ -646,6 +656,12 @@ void NetLink::_admit_peer(int peer, const Json& payload) {
 
 void NetLink::_give_seat_back(int peer, const std::string& resume_token) {
 	const int old = _seats_by_token.find(resume_token)->second;
+	// A connection the seat leaves behind holds no seat any more: it has its few seconds to greet
+	// again, like a newcomer, rather than keep a connection slot for good.
+	if (const auto before = _peer_by_seat.find(old);
+	    before != _peer_by_seat.end() && before->second != peer && lobby->seat(_lobby_seat(old)).connected) {
+		_await_hello(before->second);
+	}
 	lobby->mark_reconnected(_lobby_seat(old), peer);
 	_peer_by_seat[old] = peer;
 	_awaiting_hello.erase(peer);
@@ -694,6 +710,8 @@ void NetLink::_peer_said_bye(int peer) {
 	_send(NetProtocol::GONE, std::move(payload));
 	if (!_in_match()) {
 		_drop_peer(peer, who);
+		// Still connected but seated nowhere: greet again soon or be let go.
+		_await_hello(peer);
 		return;
 	}
 	// The round holds the leaver's cards: the seat and its token stay, so the player may come back.
@@ -847,9 +865,41 @@ void NetLink::announce_away(int dealt_seat, bool away) {
 
 // ---- The rejoin window ---------------------------------------------------------------------------
 
+std::string_view NetLink::_lost_reason() const { return role == Role::HOST ? HOST_ENDED : HOST_LEFT; }
+
+void NetLink::_release_guests() {
+	if (!lobby) {
+		return;
+	}
+	const bool playing = _in_match();
+	std::vector<int> held;
+	for (const auto& [seat_number, peer] : _peer_by_seat) {
+		if (peer > HOST_PEER && lobby->seat(_lobby_seat(seat_number)).connected) {
+			held.push_back(seat_number);
+		}
+	}
+	// Connection numbers of the lost transport mean nothing on the next one.
+	_peer_by_seat.clear();
+	_said_bye.clear();
+	_resuming.clear();
+	_awaiting_hello.clear();
+	_unreadable.clear();
+	_resynced_at.clear();
+	for (const int seat_number : held) {
+		const int at = _lobby_seat(seat_number);
+		// No connection holds the seat now; its token still does.
+		lobby->mark_reconnected(at, -1);
+		lobby->mark_disconnected(at);
+		if (!playing) {
+			_dropped_for[seat_number] = 0.0;
+		}
+		emit seat_gone(seat_number);
+	}
+}
+
 void NetLink::_begin_rejoin() {
 	if (_how.kind == WayBack::Kind::NONE) {
-		_give_up(HOST_LEFT);
+		_give_up(_lost_reason());
 		return;
 	}
 	_lost = true;
@@ -866,7 +916,7 @@ void NetLink::_try_rejoin() {
 	}
 	++_attempt;
 	if (_attempt > REJOIN_ATTEMPTS) {
-		_give_up(HOST_LEFT);
+		_give_up(_lost_reason());
 		return;
 	}
 	emit reconnecting(_attempt, REJOIN_ATTEMPTS);
@@ -893,7 +943,7 @@ void NetLink::_try_rejoin() {
 	case WayBack::Kind::NONE:
 		break;
 	}
-	_give_up(HOST_LEFT);
+	_give_up(_lost_reason());
 }
 
 QCoro::Task<> NetLink::_rejoin_public(WayBack how, std::uint64_t window) {
@@ -902,7 +952,9 @@ QCoro::Task<> NetLink::_rejoin_public(WayBack how, std::uint64_t window) {
 		co_return;
 	}
 	QPointer<NetLink> self(this);
-	MatchOpening opened = co_await opener(how.name, _match_name(how.code));
+	const bool hosting = role == Role::HOST;
+	MatchOpening opened =
+		co_await opener(how.name, _match_name(how.code), hosting ? MatchEntry::HOST_RETURNS : MatchEntry::GUEST_RETURNS);
 	if (!opened.result.ok() || !opened.transport) {
 		discard(opened.transport);
 		co_return;
@@ -910,6 +962,23 @@ QCoro::Task<> NetLink::_rejoin_public(WayBack how, std::uint64_t window) {
 	// Closed, succeeded by another attempt, or a later window: this connection is not wanted.
 	if (self.isNull() || !_lost || _window != window) {
 		discard(opened.transport);
+		co_return;
+	}
+	if (hosting) {
+		if (!opened.transport->is_host()) {
+			// Someone else holds the match now: this table cannot go on.
+			discard(opened.transport);
+			_give_up(HOST_ENDED);
+			co_return;
+		}
+		// The table goes on: lobby, seats, tokens and state are as they were, and each guest comes
+		// back with its token and catches up.
+		_drop_transport();
+		_adopt_transport(opened.transport.release());
+		_settle_rejoin();
+		if (!_in_match()) {
+			_publish_lobby();
+		}
 		co_return;
 	}
 	NetTransport* transport = opened.transport.release();
@@ -972,6 +1041,12 @@ int NetLink::_seat_of_peer(int peer) const {
 int NetLink::_guest_connections_allowed() const {
 	const int seats = lobby ? lobby->size() : LobbyState::MAX_PLAYERS;
 	return seats - 1 + SPARE_CONNECTIONS;
+}
+
+void NetLink::_await_hello(int peer) {
+	if (role == Role::HOST && peer > HOST_PEER) {
+		_awaiting_hello[peer] = 0.0;
+	}
 }
 
 void NetLink::_forget_peer(int peer) {

@@ -64,9 +64,15 @@ struct MatchOpening {
 	NetResult result;
 };
 
+// How a player enters a table's match: for the first time, or coming back in a rejoin window as
+// the table's host (it takes the match whoever is there) or as a guest (it waits for its host's
+// claim even in an empty match).
+enum class MatchEntry { FIRST, HOST_RETURNS, GUEST_RETURNS };
+
 // Opens the match of that name for the player on the game server. The server match transport
 // provides it; tests stand a loopback in for the server.
-using MatchOpener = std::function<QCoro::Task<MatchOpening>(std::string player_name, std::string match_name)>;
+using MatchOpener =
+	std::function<QCoro::Task<MatchOpening>(std::string player_name, std::string match_name, MatchEntry entry)>;
 
 class NetLink : public QObject {
 	Q_OBJECT
@@ -168,7 +174,7 @@ public:
 	void announce_away(int dealt_seat, bool away);
 	// The app is in the foreground again: a lost client tries at once, any other client catches up.
 	void resume_now();
-	// A client's rejoin window is open.
+	// The rejoin window is open: a client's that lost its host, or a host's that lost its server socket.
 	bool is_lost() const { return _lost; }
 
 	// The per-seat "state" payload: {"view", "legal", "kadi_reachable", "rules", "seq"}.
@@ -235,6 +241,10 @@ private:
 	void _host_resume(int peer, const Json& payload);
 
 	void _begin_rejoin();
+	// Host: its server socket is gone and every guest with it; their seats wait for their tokens.
+	void _release_guests();
+	// What closed says when the window runs out: a host's table has ended, a client's host has left.
+	std::string_view _lost_reason() const;
 	void _try_rejoin();
 	QCoro::Task<> _rejoin_public(WayBack how, std::uint64_t window);
 	void _settle_rejoin();
@@ -249,6 +259,8 @@ private:
 	// Host: the per-connection timers and counts, run from poll.
 	void _tick_host(double delta);
 	void _forget_peer(int peer);
+	// Host: a connection that is open but holds no seat gets HELLO_SECONDS to say a "hello".
+	void _await_hello(int peer);
 	int _guest_connections_allowed() const;
 
 	NetTransport* _transport = nullptr;

@@ -9,9 +9,12 @@ namespace kadi {
 
 namespace {
 
-QCoro::Task<MatchOpening> open_server_match(ServerAccount account, std::string player_name, std::string match_name) {
+QCoro::Task<MatchOpening> open_server_match(ServerAccount account, std::string player_name, std::string match_name,
+                                            MatchEntry entry) {
 	// Held by this frame while it opens, so nothing else can take it away meanwhile.
 	auto transport = std::make_unique<NakamaTransport>(std::move(account));
+	transport->set_returning_host(entry == MatchEntry::HOST_RETURNS);
+	transport->set_awaiting_host(entry == MatchEntry::GUEST_RETURNS);
 	MatchOpening opening;
 	opening.result = co_await transport->open_public(std::move(player_name), std::move(match_name));
 	if (opening.result.ok()) {
@@ -23,8 +26,8 @@ QCoro::Task<MatchOpening> open_server_match(ServerAccount account, std::string p
 }  // namespace
 
 MatchOpener server_match_opener(ServerAccount account) {
-	return [account](std::string player_name, std::string match_name) {
-		return open_server_match(account, std::move(player_name), std::move(match_name));
+	return [account](std::string player_name, std::string match_name, MatchEntry entry) {
+		return open_server_match(account, std::move(player_name), std::move(match_name), entry);
 	};
 }
 

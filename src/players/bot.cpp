@@ -832,7 +832,9 @@ void Bot::_score(const Table& table, const std::vector<OfferedMove>& moves, bool
 }
 
 bool Bot::choose_move(const GameState& state, int seat, const MoveList& legal, ParsedAction& chosen) {
-	const Decision decision = _decide(state, seat, legal);
+	auto last = std::make_shared<Decision>(_decide(state, seat, legal));
+	const Decision& decision = *last;
+	_last = std::move(last);
 	chosen = ParsedAction{};
 	if (!decision.any) {
 		return true;  // no move offered: the empty answer
@@ -870,8 +872,11 @@ Json Bot::choose_action(const Json& view, const Json& legal_moves) {
 	return decision.any ? with_demand(legal_moves[decision.best], decision.demand) : Json::object();
 }
 
-Json Bot::explain(const Json& view, const Json& legal_moves) {
-	Decision decision = _decide(view, legal_moves);
+Json Bot::explain(const Json& view, const Json& legal_moves) { return _report(_decide(view, legal_moves), legal_moves); }
+
+Json Bot::explain_last(const Json& legal_moves) const { return _last ? _report(*_last, legal_moves) : Json::object(); }
+
+Json Bot::_report(const Decision& decision, const Json& legal_moves) const {
 	Json report = Json::object();
 	report[report_keys::CHOSEN] = decision.any ? with_demand(legal_moves[decision.best], decision.demand) : Json::object();
 	Json scores = Json::array();

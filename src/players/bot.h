@@ -70,6 +70,9 @@ public:
 	// The decision report: {"chosen", "scores": [{"action", "score"}...], "beliefs"} and "bluff"
 	// true when the choice is a false call put in place of the scored best.
 	Json explain(const Json& view, const Json& legal_moves);
+	// The same report for the last choose_move, given that decision's moves in their dictionary form:
+	// explain for the same position without deciding again. An empty object before any choose_move.
+	Json explain_last(const Json& legal_moves) const;
 
 	// The deck the tracker counts against. A tracker that has not seen a deal yet is dropped so the
 	// next one counts against the new deck; one inside a round keeps its deck.
@@ -111,12 +114,14 @@ private:
 	            Decision& out);
 	void _show_view(const Json& view);
 	CardTracker& _ensure_tracker();
+	Json _report(const Decision& decision, const Json& legal_moves) const;
 
 	std::unique_ptr<CardTracker> _tracker;
 	std::array<int, 2> _deck_spec = {2, 2};
 	int _rounds_since_bluff = Bluff::CADENCE_ROUNDS;
 	int _seat = -1;
 	Rng _dice;
+	std::shared_ptr<const Decision> _last;  // shared: the type is complete only in bot.cpp
 };
 
 }  // namespace kadi

@@ -150,7 +150,8 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 			out.decisions.push_back(decision_record(actor, action, view, legal));
 			// A bot's reasons ride along; explaining never changes what it does next.
 			if (auto* bot = dynamic_cast<Bot*>(&player)) {
-				out.decisions.back()[record_keys::DECISION] = bot->explain(view, legal);
+				// The typed road already decided on this position: its report, not a second decision.
+				out.decisions.back()[record_keys::DECISION] = typed ? bot->explain_last(legal) : bot->explain(view, legal);
 			}
 		}
 		Json batch;

@@ -3,7 +3,10 @@
 // that cannot go on ends, saying why, instead of waiting for ever.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +28,16 @@ bool has_line(const Lines& lines, const std::string& wanted) {
 	return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
+// How the child is started: as it stands, or without the two capabilities that let root read a
+// file whatever its permission bits say (dropped from the bounding set, so the program runs
+// without them too), so an unreadable file is unreadable to it even when the tests run as root.
+enum class Reading { AS_IS, BY_PERMISSION };
+
 // Runs a program like run_tool, but gives up after limit: the child is killed and the run reports
 // exit code -1, so a program that never ends fails the test instead of hanging it.
 ToolRun run_with_limit(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                       const std::filesystem::path& scratch, std::chrono::seconds limit) {
+                       const std::filesystem::path& scratch, std::chrono::seconds limit,
+                       Reading reading = Reading::AS_IS) {
 	ToolRun run;
 	const std::filesystem::path out_path = scratch / ".run-stdout";
 	const std::filesystem::path err_path = scratch / ".run-stderr";
@@ -44,6 +53,13 @@ ToolRun run_with_limit(const std::filesystem::path& exe, const std::vector<std::
 		if (std::freopen(out_path.c_str(), "wb", stdout) == nullptr ||
 		    std::freopen(err_path.c_str(), "wb", stderr) == nullptr) {
 			::_exit(127);
+		}
+		if (reading == Reading::BY_PERMISSION && ::geteuid() == 0) {
+			for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+				if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) {
+					::_exit(126);
+				}
+			}
 		}
 		::execv(argv[0], argv.data());
 		::_exit(127);
@@ -74,8 +90,8 @@ constexpr std::chrono::seconds LIMIT{60};
 
 class ProgramTest : public testing::Test {
 protected:
-	ToolRun run(const std::string& program, const std::vector<std::string>& args) {
-		return run_with_limit(bin_dir() / program, args, _scratch.path(), LIMIT);
+	ToolRun run(const std::string& program, const std::vector<std::string>& args, Reading reading = Reading::AS_IS) {
+		return run_with_limit(bin_dir() / program, args, _scratch.path(), LIMIT, reading);
 	}
 	std::string write(const std::string& name, const std::string& text) { return _scratch.write(name, text).string(); }
 	TempFolder _scratch;
@@ -214,6 +230,47 @@ TEST_F(ProgramTest, ValuesAndTheSeparatorAreNotComplainedAbout) {
 	const ToolRun ran = run("kadi-replay-capture", {"--", "--log", clean_log, "--round", "0", "--quiet"});
 	EXPECT_EQ(ran.exit_code, 0);
 	EXPECT_EQ(ran.err, "");
+}
+
+// ---- Files that cannot be read say why ----------------------------------------------------------
+
+// Every file a program reads by name: a missing one says "not found", one that is there but may
+// not be read says "permission denied", and the run fails.
+TEST_F(ProgramTest, MissingAndUnreadableFilesSayWhy) {
+	const std::string locked = write("locked.json", R"({"format": "kadi-notation", "records": []})");
+	ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+	const std::string missing = (_scratch.path() / "missing.json").string();
+	if (run_with_limit("/bin/cat", {locked}, _scratch.path(), LIMIT, Reading::BY_PERMISSION).exit_code == 0) {
+		GTEST_SKIP() << "this process may read a file without permission";
+	}
+	const struct {
+		const char* program;
+		std::vector<std::string> before;  // the file's path follows
+		std::string said;                 // %s: the path, then the reason
+		int exit_code;
+	} rows[] = {
+		{"kadi-replay-capture", {"--quiet"}, "[fail] %s -- could not read: %s", 1},
+		{"kadi-replay-capture", {"--log"}, "could not read log %s: %s", 1},
+		{"kadi-probe", {"--spec"}, "scenario: no scenario at %s: %s", 2},
+		{"kadi-analyse", {}, "%s: %s", 0},
+		{"kadi-align", {}, "%s: %s", 0},
+	};
+	const auto line = [](std::string pattern, const std::string& path, const std::string& reason) {
+		pattern.replace(pattern.find("%s"), 2, path);
+		pattern.replace(pattern.find("%s"), 2, reason);
+		return pattern;
+	};
+	for (const auto& row : rows) {
+		for (const auto& [path, reason] : {std::pair{missing, "not found"}, std::pair{locked, "permission denied"}}) {
+			std::vector<std::string> args = row.before;
+			args.push_back(path);
+			const ToolRun ran = run(row.program, args, Reading::BY_PERMISSION);
+			const std::string label = std::string(row.program) + " " + testing::PrintToString(args);
+			ASSERT_NE(ran.exit_code, -1) << label << " never ended";
+			EXPECT_EQ(ran.exit_code, row.exit_code) << label << "\n" << ran.err;
+			EXPECT_TRUE(has_line(ran.err_lines(), line(row.said, path, reason))) << label << "\n" << ran.err;
+		}
+	}
 }
 
 // The two ways a program takes a value: stepping over it, or looking at it again as a switch (the

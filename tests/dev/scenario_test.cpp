@@ -9,9 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "dev/dev_test_support.h"
+#include "platform/unreadable_file.h"
 
 namespace kadi {
 namespace {
@@ -330,14 +329,13 @@ TEST_F(ScenarioRead, ProblemsNameTheResolvedPath) {
 	}
 }
 
-// Only a user without the right to read it sees this (root reads every file).
 TEST_F(ScenarioRead, AFileThatMayNotBeReadSaysPermissionDenied) {
-	if (::geteuid() == 0) {
-		GTEST_SKIP() << "root may read any file";
-	}
 	const auto locked = _folder.path() / "locked.json";
 	write(locked, R"({"hands": [[], []]})");
-	std::filesystem::permissions(locked, std::filesystem::perms::none);
+	const test::UnreadableFile guard(locked);
+	if (!guard.is_unreadable()) {
+		GTEST_SKIP() << "this process may read a file without permission";
+	}
 	std::ostringstream err;
 	EXPECT_FALSE(Scenario::read(locked, err).has_value());
 	EXPECT_EQ(err.str(), "scenario: no scenario at " + locked.string() + ": permission denied\n");

@@ -185,19 +185,16 @@ TEST_F(DirectorTest, AtSpeedZeroABatchPassesAtOnceInSilence) {
 }
 
 TEST_F(DirectorTest, AtSpeedZeroTheBatchStillRetiresThePendingCardAndReceipts) {
-	auto* pending = new CardView("2H", CardView::SIZE_PILE);
-	pending->setParentItem(stage->overlay_item);
-	director->_pending_penalty_card = pending;
-	director->_pending_penalty_target = 1;
-	auto* receipt = new KitItem(stage->overlay_item);
-	director->_penalty_badges[1] = receipt;
+	// A receipt for seat 1 and a pending card aimed at it, both on the overlay.
+	director->_show_pending_penalty_card("2H", 1);
+	director->_penalty_badge(event(Events::PENALTY_SERVED, {{"player", 1}, {"count", 2}, {"cards", {"2S"}}}));
+	step(600);
+	ASSERT_EQ(overlay_children(), 2);
 	director->speed_scale = 0.0;
 	// The target plays out of the chain: its receipt and the card pointing at it go.
-	start(Json::array({event(Events::CARD_PLAYED, {{"player", 1}, {"cards", {"5H"}}})}));
+	auto done = start(Json::array({event(Events::CARD_PLAYED, {{"player", 1}, {"cards", {"5H"}}})}));
+	EXPECT_TRUE(*done);
 	flush();
-	EXPECT_TRUE(director->_pending_penalty_card.isNull());
-	EXPECT_EQ(director->_pending_penalty_target, -1);
-	EXPECT_TRUE(director->_penalty_badges.empty());
 	EXPECT_EQ(overlay_children(), 0);
 }
 
@@ -395,12 +392,15 @@ TEST_F(DirectorTest, TheBudgetHalvesABurstThatWouldOverflowItOnceAndNeverExceeds
 	    {258, 6, 0},     // no room for even 4: dropped
 	};
 	for (const Row& row : rows) {
-		director->_particle_load = row.load;
+		// The load is a burst already alive.
+		if (row.load > 0) {
+			director->_burst(burst_of(row.load), QPointF(100, 100));
+		}
+		ASSERT_EQ(director->particle_load(), row.load);
 		director->_burst(burst_of(row.amount), QPointF(100, 100));
 		EXPECT_EQ(director->particle_load() - row.load, row.kept) << row.load << " + " << row.amount;
 		step(1500);
-		EXPECT_EQ(director->particle_load(), row.load) << "freed after its lifetime";
-		director->_particle_load = 0;
+		EXPECT_EQ(director->particle_load(), 0) << "freed after its lifetime";
 	}
 	flush();
 	EXPECT_EQ(overlay_children(), 0);

@@ -2,12 +2,14 @@
 // countdown and flips in flight, penalty pickups, and flights whose table goes away mid-motion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "fx/card_motion.h"
 #include "fx/effects_stage.h"
 #include "fx/flip_card.h"
+#include "fx/fx_item_types.h"
 #include "fx/particles.h"
 #include "fx/pickup_countdown.h"
 #include "locale/string_keys.h"
@@ -160,6 +162,22 @@ TEST_F(CardMotionTest, AnOwnChainLiftsWaitsItsTurnAndLandsFanned) {
 	flush();
 	// Every pose is taken before any flight, and the hand lets go right after they start.
 	EXPECT_EQ(stage->log, std::vector<std::string>({"pose 4H", "pose 4S", "pose 4D", "released 0 3"}));
+	// A ring waits at the pile for each card's touch-down, wider for each card further on.
+	const auto ripples = [&] {
+		std::vector<double> widths;
+		for (QGraphicsItem* item : stage->overlay_item->childItems()) {
+			if (item->type() == fx_item_types::LANDING_RIPPLE) {
+				widths.push_back(static_cast<KitItem*>(item)->size().width());
+			}
+		}
+		std::sort(widths.begin(), widths.end());
+		return widths;
+	};
+	const std::vector<double> rings = ripples();
+	ASSERT_EQ(rings.size(), 3u);
+	EXPECT_NEAR(rings[0], 120 * 0.55, 1e-9);
+	EXPECT_NEAR(rings[1], 120 * 0.73, 1e-9);
+	EXPECT_NEAR(rings[2], 120 * 0.91, 1e-9);
 	CardView* first = card_of<CardView>("4H");
 	CardView* second = card_of<CardView>("4S");
 	CardView* third = card_of<CardView>("4D");
@@ -184,6 +202,8 @@ TEST_F(CardMotionTest, AnOwnChainLiftsWaitsItsTurnAndLandsFanned) {
 	EXPECT_EQ(stage->piles[0].cards, std::vector<QString>({"4H", "4S", "4D"}));
 	EXPECT_EQ(stage->piles[0].still_to_come, 0);
 	EXPECT_EQ(stage->on_overlay<CardView>().size(), 0u);
+	step(400);
+	EXPECT_TRUE(ripples().empty());
 	// A multi-card play ends in a sparkle above the pile, and a puff under it.
 	bool sparkle = false;
 	for (ParticleBurst* burst : stage->on_overlay<ParticleBurst>()) {
@@ -316,6 +336,39 @@ TEST_F(CardMotionTest, APenaltyOfFiveEndsInASprayAndAJokerPenaltyShakesTheTable)
 		EXPECT_EQ(violet, row.shake);
 		step(300);
 		EXPECT_EQ(stage->root->pos(), QPointF(0, 0));
+	}
+}
+
+// The schedules of the Part's defaults, stretched by the speed: a deal of four seats of seven
+// (27 x 0.04 + 0.3 = 1.38 s), a draw of one card (0.12 + 0.4 + 0.16 = 0.68 s) and a penalty stamp
+// with its pending card's hold (0.64 + 0.08 s) at speed 1.
+TEST_F(CardMotionTest, EveryMotionLastsItsScheduleTimesTheSpeed) {
+	struct Row {
+		const char* name;
+		Json events;
+		double seconds;
+	};
+	Json stamp = event(Events::PENALTY_STACKED, {{"stack_cards", {"2H"}}, {"stack_values", {2}}, {"added", 2},
+	                                             {"total", 2}, {"target", 1}});
+	const std::vector<Row> rows = {
+		{"deal", Json::array({event(Events::CARDS_DEALT, {{"players", 4}, {"hand_size", 7}})}), 1.38},
+		{"draw", Json::array({event(Events::CARDS_DRAWN, {{"player", 1}, {"count", 1}})}), 0.68},
+		{"stamp", Json::array({stamp}), 0.72},
+	};
+	for (const Row& row : rows) {
+		for (double speed : {0.6, 1.0, 1.4}) {
+			SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(speed));
+			stage = std::make_unique<EffectsStage>(*scene);
+			director = new AnimationDirector(stage.get());
+			stage->director = director;
+			director->speed_scale = speed;
+			auto done = play(row.events);
+			const std::int64_t took = run_out(done);
+			EXPECT_TRUE(*done);
+			// A frame of slack for each wait the schedule chains (and the stamp's frame of layout).
+			EXPECT_NEAR(static_cast<double>(took), row.seconds * speed * 1000.0, 3 * 16 + 1);
+			step(3000);
+		}
 	}
 }
 

@@ -31,8 +31,19 @@ public:
 	static QPointF fan_point(int seat) { return seat_point(seat) + QPointF(0, 30); }
 	static QPointF receipt_corner(int seat) { return seat_point(seat) + QPointF(-40, 50); }
 
+	// The table's root item; it says when it starts to go, before its children (the overlay and the
+	// flights on it) are freed and the waits on them resume.
+	class Root : public kadi::KitItem {
+	public:
+		explicit Root(std::shared_ptr<bool> going) : _going(std::move(going)) {}
+		~Root() override { *_going = true; }
+
+	private:
+		std::shared_ptr<bool> _going;
+	};
+
 	explicit EffectsStage(QGraphicsScene& scene) {
-		root = new kadi::KitItem;
+		root = new Root(root_going);
 		scene.addItem(root);
 		root->set_size(QSizeF(720, 1100));
 		overlay_item = new kadi::KitItem(root);
@@ -45,10 +56,12 @@ public:
 	}
 
 	QObject* stage_object() override { return this; }
-	bool is_attached() const override { return attached && root && root->scene() != nullptr; }
+	// Not attached once the root has begun to go: the waits that resume while it frees its children
+	// must not find a half-gone table still attached.
+	bool is_attached() const override { return attached && !*root_going && root && root->scene() != nullptr; }
 	QGraphicsObject* shake_item() override { return root; }
-	QGraphicsObject* overlay() override { return overlay_item; }
-	QSizeF overlay_size() const override { return overlay_item ? overlay_item->size() : QSizeF(); }
+	QGraphicsObject* overlay() override { return *root_going ? nullptr : overlay_item.data(); }
+	QSizeF overlay_size() const override { return !*root_going && overlay_item ? overlay_item->size() : QSizeF(); }
 	double ui_scale() const override { return 1.0; }
 	int local_seat() const override { return 0; }
 	QPointF deck_center() const override { return DECK; }
@@ -144,6 +157,7 @@ public:
 		int still_to_come;
 	};
 
+	std::shared_ptr<bool> root_going = std::make_shared<bool>(false);
 	QPointer<kadi::KitItem> root;
 	QPointer<kadi::KitItem> overlay_item;
 	QPointer<kadi::AnimationDirector> director;

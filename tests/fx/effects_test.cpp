@@ -185,10 +185,26 @@ TEST_F(EffectsTest, AStampLeavesAGlowingCardThatPingsItsTargetUntilServed) {
 	EXPECT_FALSE(pending);
 	EXPECT_FALSE(director->_pending_penalty_card);
 	EXPECT_EQ(director->_pending_penalty_target, -1);
-	auto bills = stage->on_overlay<CardView>();
+	// The bill is the one card at the penalty card's drawing order; the pickup's four backs are on
+	// the overlay too, still waiting at the deck, unseen, for their start.
+	std::vector<CardView*> bills;
+	int waiting_backs = 0;
+	for (CardView* card : stage->on_overlay<CardView>()) {
+		if (card->zValue() == 1700) {
+			bills.push_back(card);
+		} else if (card->opacity() == 0.0) {
+			++waiting_backs;
+		}
+	}
 	ASSERT_EQ(bills.size(), 1u);
-	EXPECT_EQ(bills[0]->zValue(), 1700);
 	EXPECT_EQ(bills[0]->code(), "2S");
+	EXPECT_EQ(bills[0]->opacity(), 1.0);
+	EXPECT_EQ(waiting_backs, 4);
+	// It swells, then flies to the eater's fan shrinking and fading, and is gone before the
+	// pickup has landed.
+	QPointer<CardView> bill = bills[0];
+	step(16 * 27);
+	EXPECT_FALSE(bill);
 	run_out(served);
 	// Then the receipt beside the eater.
 	ASSERT_EQ(stage->on_overlay<PenaltyReceipt>().size(), 1u);
@@ -197,19 +213,68 @@ TEST_F(EffectsTest, AStampLeavesAGlowingCardThatPingsItsTargetUntilServed) {
 	EXPECT_TRUE(stage->on_overlay<ColorRect>().empty());
 }
 
-TEST_F(EffectsTest, ABlockOrADealJustRemovesThePendingCard) {
-	for (std::string_view type : {Events::PENALTY_BLOCKED, Events::CARDS_DEALT, Events::ROUND_WON}) {
-		SCOPED_TRACE(std::string(type));
+TEST_F(EffectsTest, WithTheAnimationsOffThePendingCardWaitsWithoutPinging) {
+	director->_show_pending_penalty_card("2C", 1);
+	QPointer<CardView> pending = director->_pending_penalty_card;
+	const auto diamonds = [&] { return stage->on_overlay<ColorRect>().size(); };
+	director->speed_scale = 0.0;
+	for (int i = 0; i < 6; ++i) {
+		step(1000);
+		EXPECT_EQ(diamonds(), 0u);
+	}
+	EXPECT_TRUE(pending);
+	// It waits at the plain interval while off, so the pings resume within one once it is on again.
+	director->speed_scale = 1.0;
+	bool pinged = false;
+	for (int t = 0; t < 2 * 2400 && !pinged; t += 16) {
+		step(16);
+		pinged = diamonds() > 0;
+	}
+	EXPECT_TRUE(pinged);
+	// Freed, it pings no more.
+	director->_clear_pending_penalty_card();
+	step(5000);
+	EXPECT_EQ(diamonds(), 0u);
+}
+
+// Which events take the pending card (aimed at seat 2) and seat 2's receipt off the table.
+TEST_F(EffectsTest, ThePendingCardAndReceiptsGoWithTheEventsThatRetireThem) {
+	struct Row {
+		const char* name;
+		Json event;
+		bool pending_goes;
+		bool receipt_goes;
+	};
+	const std::vector<Row> rows = {
+		{"a block", event(Events::PENALTY_BLOCKED, {{"player", 2}}), true, false},
+		{"a deal", event(Events::CARDS_DEALT, {{"players", 0}, {"hand_size", 0}}), true, true},
+		{"a won round", event(Events::ROUND_WON, {{"player", 1}}), true, true},
+		{"a play by the target", event(Events::CARD_PLAYED, {{"player", 2}, {"cards", {"5C"}}}), true, true},
+		{"a play by another seat", event(Events::CARD_PLAYED, {{"player", 1}, {"cards", {"5C"}}}), false, false},
+	};
+	const Json served = event(Events::PENALTY_SERVED, {{"player", 2}, {"count", 2}, {"cards", {"2H"}}});
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		stage = std::make_unique<EffectsStage>(*scene);
+		director = new AnimationDirector(stage.get());
+		stage->director = director;
+		run_out(start([d = director, served] { return badge(d, served); }));
+		QPointer<PenaltyReceipt> receipt = stage->on_overlay<PenaltyReceipt>().at(0);
 		director->_show_pending_penalty_card("2C", 2);
-		ASSERT_TRUE(director->_pending_penalty_card);
-		auto done = play(Json::array({event(type, {{"player", 2}, {"players", 0}, {"hand_size", 0}})}));
+		QPointer<CardView> pending = director->_pending_penalty_card;
+		ASSERT_TRUE(pending);
+		auto done = play(Json::array({row.event}));
 		flush();
-		EXPECT_FALSE(director->_pending_penalty_card);
-		EXPECT_EQ(director->_pending_penalty_target, -1);
+		EXPECT_EQ(!pending, row.pending_goes);
+		EXPECT_EQ(director->_pending_penalty_target, row.pending_goes ? -1 : 2);
+		EXPECT_EQ(director->_penalty_badges.count(2), row.receipt_goes ? 0u : 1u);
 		run_out(done);
-		step(200);
-		// Nothing billed.
-		EXPECT_TRUE(stage->on_overlay<CardView>().empty());
+		step(400);
+		EXPECT_EQ(!receipt, row.receipt_goes);
+		// Retiring is not serving: nothing is billed.
+		for (CardView* card : stage->on_overlay<CardView>()) {
+			EXPECT_NE(card->zValue(), 1700);
+		}
 	}
 }
 
@@ -397,26 +462,54 @@ TEST_F(EffectsTest, ACalloutPopsHoldsAndFadesInAboutOneAndAQuarterSeconds) {
 }
 
 TEST_F(EffectsTest, AWonRoundThrowsConfettiAndCannonsAndStarsAtTheWinner) {
-	auto done = play(Json::array({event(Events::ROUND_WON, {{"player", 2}})}));
-	flush();
-	std::vector<std::pair<int, QPointF>> bursts;
-	for (ParticleBurst* burst : stage->on_overlay<ParticleBurst>()) {
-		bursts.emplace_back(burst->amount(), burst->pos());
-	}
-	const std::vector<std::pair<int, QPointF>> expected = {
-		{160, QPointF(360, -20)}, {70, QPointF(-10, 40)}, {70, QPointF(730, 40)}, {36, EffectsStage::seat_point(2)}};
-	for (const auto& want : expected) {
-		EXPECT_NE(std::find(bursts.begin(), bursts.end(), want), bursts.end()) << want.first;
-	}
-	// The confetti spans the table.
-	for (ParticleBurst* burst : stage->on_overlay<ParticleBurst>()) {
-		if (burst->amount() == 160) {
-			EXPECT_DOUBLE_EQ(burst->config().half_extents.width(), 360.0);
+	// Together the bursts ask for more than the particle budget: the winner's stars and the
+	// confetti come whole, the cannons share what is left.
+	struct Row {
+		const char* name;
+		int winner;
+		bool stars;
+	};
+	for (const Row& row : {Row{"a winner", 2, true}, Row{"no winner", -1, false}}) {
+		SCOPED_TRACE(row.name);
+		stage = std::make_unique<EffectsStage>(*scene);
+		director = new AnimationDirector(stage.get());
+		stage->director = director;
+		auto done = play(Json::array({event(Events::ROUND_WON, {{"player", row.winner}})}));
+		flush();
+		const auto burst_at = [&](QPointF where) -> ParticleBurst* {
+			for (ParticleBurst* burst : stage->on_overlay<ParticleBurst>()) {
+				if (burst->pos() == where) {
+					return burst;
+				}
+			}
+			return nullptr;
+		};
+		ParticleBurst* stars = burst_at(EffectsStage::seat_point(2));
+		ASSERT_EQ(stars != nullptr, row.stars);
+		if (stars != nullptr) {
+			EXPECT_EQ(stars->amount(), 36);
 		}
+		// The confetti across the top, as wide as the table.
+		ParticleBurst* confetti = burst_at(QPointF(360, -20));
+		ASSERT_NE(confetti, nullptr);
+		EXPECT_EQ(confetti->amount(), 160);
+		EXPECT_DOUBLE_EQ(confetti->config().half_extents.width(), 360.0);
+		// A cannon from just outside each edge, aimed inward.
+		ParticleBurst* left = burst_at(QPointF(-10, 40));
+		ParticleBurst* right = burst_at(QPointF(730, 40));
+		ASSERT_TRUE(left != nullptr && right != nullptr);
+		EXPECT_GT(left->config().direction.x(), 0);
+		EXPECT_LT(right->config().direction.x(), 0);
+		for (ParticleBurst* cannon : {left, right}) {
+			EXPECT_GE(cannon->amount(), AnimationDirector::MIN_HALVED_BURST);
+			EXPECT_LE(cannon->amount(), 70);
+		}
+		EXPECT_LE(director->particle_load(), AnimationDirector::PARTICLE_BUDGET);
+		run_out(done);
+		step(3000);
+		EXPECT_EQ(stage->overlay_count(), 0);
+		EXPECT_EQ(director->particle_load(), 0);
 	}
-	run_out(done);
-	step(3000);
-	EXPECT_EQ(stage->overlay_count(), 0);
 }
 
 TEST_F(EffectsTest, AtSpeedZeroNoCueShowsAndNothingWaits) {

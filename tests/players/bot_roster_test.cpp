@@ -14,6 +14,7 @@
 #include "bot_test_support.h"
 #include "locale/strings.h"
 #include "platform/paths.h"
+#include "platform/unreadable_file.h"
 #include "players/bot_keys.h"
 #include "players/bot_weights.h"
 
@@ -185,6 +186,15 @@ TEST_F(Weights, MissingUnreadableMalformedOrNonObjectFilesKeepTheDefaultsQuietly
 		}
 		EXPECT_EQ(load(), "") << row.name;
 		expect_defaults(Bot::current_weights());
+	}
+	// A good file that may not be read is as quiet as none.
+	write(R"({"draw": -5000})");
+	{
+		kadi::test::UnreadableFile locked(file);
+		if (locked.is_unreadable()) {
+			EXPECT_EQ(load(), "") << "no permission";
+			expect_defaults(Bot::current_weights());
+		}
 	}
 	// A folder in the file's place cannot be read as one.
 	std::filesystem::remove(file);

@@ -2,7 +2,7 @@
 // everything else speaks dictionaries. Both roads must agree exactly: the same decision seed, the
 // same move with the same demand, and the same beliefs from the same batches. Each seat here has
 // two bots of one name and personality, one fed each road, over whole rounds of every style and a
-// strict and a knockout table.
+// strict and a knockout table. The report of a typed decision is the report of explaining it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -65,6 +65,9 @@ void play_both_roads(const HouseRules& rules, int seats, std::int64_t seed) {
 		ASSERT_TRUE(t.choose_move(state, actor, legal, chosen));
 		const Json by_dict = d.choose_action(view, moves);
 		ASSERT_EQ(kadi::compact(kadi::move_to_json(chosen.move())), kadi::compact(by_dict)) << where;
+		// A capture takes the typed decision's report as it stands; it must be the one explaining
+		// the position again gives.
+		ASSERT_EQ(kadi::compact(t.explain_last(moves)), kadi::compact(d.explain(view, moves))) << where;
 		ASSERT_EQ(kadi::compact(t.tracker()->snapshot()), kadi::compact(d.tracker()->snapshot())) << where;
 		events.clear();
 		ASSERT_TRUE(KadiEngine::apply(state, next, actor, chosen.move(), events).ok()) << where;

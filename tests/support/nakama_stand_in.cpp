@@ -302,6 +302,17 @@ void NakamaStandIn::drop_sockets_of(std::string_view user_id) {
 	}
 }
 
+void NakamaStandIn::drop_session(std::string_view session_id) {
+	for (const auto& [ws, connection] : _connections) {
+		if (connection.session_id == session_id) {
+			if (QPointer<QWebSocket> socket = ws) {
+				socket->abort();
+			}
+			return;
+		}
+	}
+}
+
 void NakamaStandIn::set_token_lifetimes(std::int64_t token_seconds, std::int64_t refresh_seconds) {
 	_token_seconds = token_seconds;
 	_refresh_seconds = refresh_seconds;

@@ -114,6 +114,8 @@ public:
 	int oversize_messages() const { return _oversize_messages; }
 	// Closes the realtime sockets of one user abruptly, as a network drop would.
 	void drop_sockets_of(std::string_view user_id);
+	// Closes the one realtime socket of that session abruptly.
+	void drop_session(std::string_view session_id);
 
 	void set_rpc(std::string id, RpcHandler handler);
 

@@ -330,6 +330,15 @@ TEST_F(ReplayCaptureTool, RelativePathsAreTakenInsideTheShippedDataFolder) {
 	const auto run = this->run(CHECK, {"--quiet", "captures/x.json"});
 	EXPECT_EQ(run.exit_code, 0) << run.err;
 	EXPECT_EQ(run.out_lines().front(), "[pass] captures/x.json -- 1 record(s), commit abc1234");
+
+	// What could not be read is named where it was looked for.
+	const auto missing = this->run(CHECK, {"--quiet", "captures/none.json", "--log", "logs/none.log", "--dir", "nowhere"});
+	EXPECT_EQ(missing.exit_code, 1);
+	EXPECT_EQ(missing.err_lines(), (Lines{
+		"could not open capture folder " + (data / "nowhere").string() + ": not found",
+		"[fail] " + (data / "captures/none.json").string() + " -- could not read: not found",
+		"could not read log " + (data / "logs/none.log").string() + ": not found",
+	}));
 }
 
 TEST_F(ReplayCaptureTool, ALogIsScannedForSuspiciousLines) {

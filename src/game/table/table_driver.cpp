@@ -71,6 +71,8 @@ QCoro::Task<> TableScreen::_drive() {
 	}
 	_busy = true;
 	QPointer<TableScreen> self(this);
+	// Set when the driver stops for a person or a peer (someone who will move), not for lack of moves.
+	bool someone_to_move = false;
 	for (;;) {
 		while (_settings_open) {
 			if (!co_await _waits.frame() || !_is_current(self)) {
@@ -83,6 +85,7 @@ QCoro::Task<> TableScreen::_drive() {
 		}
 		const std::shared_ptr<Player> player = _players[static_cast<std::size_t>(actor)];
 		if (!player || player->is_interactive()) {
+			someone_to_move = player != nullptr;
 			break;
 		}
 		const int round = _round_generation;
@@ -124,7 +127,7 @@ QCoro::Task<> TableScreen::_drive() {
 	_refresh();
 	_maybe_show_results();
 	// An unattended table whose driver stopped before the round ended would wait for ever.
-	if (_auto && _alive() && _phase() != static_cast<int>(Phase::ROUND_OVER) &&
+	if (_auto && !someone_to_move && _alive() && _phase() != static_cast<int>(Phase::ROUND_OVER) &&
 	    _phase() != static_cast<int>(Phase::MATCH_OVER)) {
 		end_program_unable(table_keys::LOG_TAG, table_keys::AUTO_RUN_STUCK);
 	}

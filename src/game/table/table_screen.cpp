@@ -606,8 +606,16 @@ void TableScreen::_build_views() {
 	HandFan* hand = _views->hand();
 	PileRow* piles = _views->piles();
 	connect(hand, &HandFan::order_changed, this, [this] { _refresh(); });
-	connect(piles, &PileRow::draw_requested, this,
-	        [this] { _submit(Json{{std::string(action_keys::TYPE), std::string(LegalMoves::DRAW)}}); });
+	connect(piles, &PileRow::draw_requested, this, [this] {
+		// The row is repainted only after a batch has played, so while one plays it still shows the
+		// draw it offered before: the moves in force now decide.
+		const bool offered = std::any_of(_legal.begin(), _legal.end(), [](const Json& move) {
+			return json_string(member(move, action_keys::TYPE)) == LegalMoves::DRAW;
+		});
+		if (offered) {
+			_submit(Json{{std::string(action_keys::TYPE), std::string(LegalMoves::DRAW)}});
+		}
+	});
 	if (_input != nullptr) {
 		connect(hand, &HandFan::card_pressed, _input, &TableInput::on_card_pressed);
 		connect(hand, &HandFan::card_refused, _input, &TableInput::_on_card_refused);

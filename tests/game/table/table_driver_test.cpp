@@ -91,12 +91,14 @@ TEST_P(DriverPaceTest, EachBotMoveWaitsTheThinkTimeAndThePersonStopsTheDriver) {
 	EXPECT_FALSE(rig.table->_busy);
 }
 
+// The pace is the driver's alone: the batches play without motion (the table's director waits for
+// real animations, which the manual clock does not run).
 const PaceRow PACE_ROWS[] = {
-	{"think_two_seconds", {"--think", "2"}, 2000},
-	{"settings_default_think", {}, 2000},
-	{"think_zero_waits_one_frame", {"--think", "0"}, FRAME},
-	{"auto_without_think_waits_one_frame", {"--auto"}, FRAME},
-	{"auto_with_think_takes_it", {"--auto", "--think", "1"}, 1000},
+	{"think_two_seconds", {"--think", "2", "--anim", "0"}, 2000},
+	{"settings_default_think", {"--anim", "0"}, 2000},
+	{"think_zero_waits_one_frame", {"--think", "0", "--anim", "0"}, FRAME},
+	{"auto_without_think_waits_one_frame", {"--auto", "--anim", "0"}, FRAME},
+	{"auto_with_think_takes_it", {"--auto", "--think", "1", "--anim", "0"}, 1000},
 };
 INSTANTIATE_TEST_SUITE_P(Table, DriverPaceTest, testing::ValuesIn(PACE_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -179,7 +181,7 @@ TEST(DriverTest, APersonMovingOutOfTurnIsRefusedAndTheBotsGoOn) {
 // An action applied for the thinking seat while its bot thinks (a peer's, a stand-in's) moves the
 // turn on: the driver looks for the actor again when it wakes instead of asking the old one.
 TEST(DriverTest, AnActionAppliedDuringTheThinkMovesTheDriverOn) {
-	TableRig rig({"--think", "2"});
+	TableRig rig({"--think", "2", "--anim", "0"});
 	stage(rig, bots_then_person());
 	rig.table->_drive();
 	rig.clock.advance(500);
@@ -258,7 +260,7 @@ TEST(DriverTest, WhileTheSettingsAreOpenNoBotMoves) {
 
 TEST(DriverTest, TheDealSeatsTheTableAndStartsTheDriver) {
 	// Two seats and seed 5: the first player is seat 5 mod 2 = 1, a bot.
-	TableRig rig({"--seed", "5", "--players", "2", "--think", "1"});
+	TableRig rig({"--seed", "5", "--players", "2", "--think", "1", "--anim", "0"});
 	rig.table->set_up();
 	ASSERT_EQ(rig.batches.size(), 1u);
 	EXPECT_EQ(first_type(rig.batches[0].events), Events::CARDS_DEALT);

@@ -176,9 +176,10 @@ Verdict judge(const Watch& watch, const QGraphicsScene& scene, std::int64_t now,
 		return Verdict::GOING;
 	}
 	if (!declaring && (offers(moves, LegalMoves::PLAY) || offers(moves, LegalMoves::DRAW))) {
-		// The person is to choose; a draw on offer must have its live card.
+		// The person is to choose; a draw on offer must have its live card once the batch that
+		// offered it has played (the piles are repainted after its animations).
 		const CardView* deck = draw_card(scene);
-		if (offers(moves, LegalMoves::DRAW) && (deck == nullptr || deck->is_disabled())) {
+		if (offers(moves, LegalMoves::DRAW) && (deck == nullptr || deck->is_disabled()) && idle > SLACK_MS) {
 			reason = "a draw is on offer but the draw card is not live";
 			return Verdict::STALLED;
 		}
@@ -299,12 +300,17 @@ protected:
 		}
 		return out;
 	}
-	// Until the person may play two cards or more.
+	// Until the person may play two cards or more and the hand has settled: no batch playing, no
+	// card still to arrive, and the same cards shown a moment later.
 	bool wait_for_live_pair() {
 		for (int frame = 0; frame < 2000; ++frame) {
-			if (live_cards().size() >= 2) {
+			const std::vector<CardView*> live = live_cards();
+			if (live.size() >= 2 && !rig->table->_busy && rig->table->_arrivals.empty() &&
+			    rig->table->_hidden_arrivals.empty()) {
 				advance(*rig, 300);
-				return live_cards().size() >= 2;
+				if (live_cards() == live) {
+					return true;
+				}
 			}
 			advance(*rig, TableScreen::FRAME_MS);
 		}
@@ -333,7 +339,6 @@ TEST_F(HandRebuiltUnderThePointerTest, ClickingTheNeighbourOfARestedCard) {
 	const QPointF neighbour = centre(live[1]);
 	pointer.move(centre(live[0]));
 	advance(*rig, 500);
-	if (!rested.isNull()) { QGraphicsItem* top = rig->scene.itemAt(centre(live[0]), QTransform()); fprintf(stderr, "DBG top type %d obj %s rested %p hover %d disabled %d sel %d\n", top? top->type():-1, top && top->toGraphicsObject()? top->toGraphicsObject()->objectName().toStdString().c_str():"", (void*)rested.data(), rested->is_hovering(), rested->is_disabled(), rested->selected()); for (QGraphicsItem* it : rig->scene.items(centre(live[0]))) fprintf(stderr, "  item type %d hover %d\n", it->type(), it->acceptHoverEvents()); }
 	ASSERT_TRUE(!rested.isNull() && rested->is_hovering());
 	pointer.move(neighbour);
 	advance(*rig, 50);
@@ -366,6 +371,53 @@ TEST_F(HandRebuiltUnderThePointerTest, DroppingOneCardOnAnotherToReorder) {
 	const std::vector<std::string> order = shown_order();
 	const auto at = [&](const std::string& code) { return std::find(order.begin(), order.end(), code) - order.begin(); };
 	EXPECT_LT(at(carried), at(onto)) << "the carried card does not stand before the one it was dropped on";
+}
+
+// The pile row is repainted when a batch has played, so while the person's card still flies to the
+// heap the stack shows the draw offered before the play: a click on it then must not hand the
+// engine a draw out of turn.
+TEST(DrawStackDuringABatchTest, AClickWhileTheOwnPlayFliesSubmitsNothing) {
+	table_test::application();
+	Watch watch;
+	std::unique_ptr<TableRig> rig;
+	TableScreen::set_capture_factory([&watch, &rig](TableScreen&, const std::string&) {
+		return std::make_unique<WatchingCapture>(watch, rig->clock);
+	});
+	// Seed 12 at two seats: the person (seat 0) leads.
+	rig = std::make_unique<TableRig>(std::vector<std::string>{"--seed", "12", "--players", "2", "--think", "0.4",
+	                                                          "--anim", "1", "--capture", "monkey.json"});
+	rig->table->set_up();
+	const auto settled = [&] {
+		const CardView* deck = draw_card(rig->scene);
+		return deck != nullptr && !deck->is_disabled() && !rig->table->_busy && rig->table->_hidden_arrivals.empty();
+	};
+	for (int frame = 0; frame < 2000 && !settled(); ++frame) {
+		advance(*rig, TableScreen::FRAME_MS);
+	}
+	ASSERT_TRUE(settled()) << "the person was never offered a draw";
+	const CardView* deck = draw_card(rig->scene);
+	const QPointF stack = deck->mapToScene(deck->rect().center());
+	// The person plays a card the engine takes as it stands (the road every card control takes).
+	Json play;
+	for (const Json& move : rig->table->_legal) {
+		if (json_string(member(move, action_keys::TYPE)) == LegalMoves::PLAY &&
+		    KadiEngine::apply_action(*watch.state, 0, move).ok) {
+			play = move;
+			break;
+		}
+	}
+	ASSERT_FALSE(play.is_null()) << compact(rig->table->_legal);
+	rig->table->_submit(play);
+	advance(*rig, TableScreen::FRAME_MS);
+	ASSERT_EQ(watch.person_moves, 1);
+	ASSERT_TRUE(rig->table->_busy || rig->table->_submitting) << "the play has no batch still playing";
+	rig->click(stack);
+	advance(*rig, 3000);
+	EXPECT_EQ(watch.person_moves, 1);
+	EXPECT_TRUE(watch.unoffered.empty()) << watch.unoffered.front();
+	rig.reset();
+	TableScreen::set_capture_factory({});
+	flush();
 }
 
 }  // namespace

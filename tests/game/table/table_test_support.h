@@ -58,6 +58,9 @@ public:
 	}
 	~TableRig() {
 		delete table;
+		// Waits the freed table left behind wake, find it gone and unwind, so no coroutine is left
+		// suspended on a clock that is about to go.
+		clock.advance(60'000);
 		set_program_end({});
 	}
 	TableRig(const TableRig&) = delete;

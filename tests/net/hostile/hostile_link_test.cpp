@@ -150,6 +150,26 @@ TEST_F(ScriptedHost, AConnectionThatSaysNoHelloIsDroppedAfterAFewPolledSeconds) 
 	EXPECT_EQ(host.lobby->seat(1).name, "Prompt");
 }
 
+TEST_F(ScriptedHost, AConnectionLeftWithoutASeatMustGreetAgainWithinAFewPolledSeconds) {
+	// A goodbye in the lobby frees the chair but not the connection.
+	seat_guest(1, "Leaver");
+	far->deliver(1, message(NetProtocol::BYE, {{"reason", "left"}}));
+	// A seat that a new connection takes over with its token leaves the old one seated nowhere.
+	const std::string twin = seat_guest(2, "Twin");
+	far->arrive(3);
+	far->deliver(3, hello("Twin", twin));
+	host.poll(NetLink::HELLO_SECONDS - 0.1);
+	EXPECT_TRUE(far->disconnected.empty());
+	host.poll(0.2);
+	EXPECT_EQ(far->disconnected, (std::vector<int>{1, 2}));
+	// The seat stays with the connection that came back, and nobody hears of a drop.
+	EXPECT_EQ(host.lobby->seat_of_peer(3), 1);
+	EXPECT_TRUE(host.lobby->seat(1).connected);
+	EXPECT_TRUE(record.gone.empty());
+	host.poll(10 * NetLink::HELLO_SECONDS);
+	EXPECT_EQ(far->disconnected, (std::vector<int>{1, 2}));
+}
+
 TEST_F(ScriptedHost, AConnectionThatKeepsSendingUnreadableMessagesIsDropped) {
 	const std::string token = seat_guest(1, "Noisy");
 	for (int i = 1; i < NetLink::MAX_UNREADABLE; ++i) {

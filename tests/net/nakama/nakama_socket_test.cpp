@@ -2,7 +2,12 @@
 // rooms, server pushes, and how drops, silence and bad answers end the requests.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+
+#include <QElapsedTimer>
+#include <QWebSocket>
 
 #include "net/nakama/nakama_client.h"
 #include "net/nakama/nakama_protocol.h"
@@ -524,6 +529,114 @@ TEST_F(NakamaSocketTest, AHandlerMayDeleteTheSocket) {
 	ASSERT_TRUE(bob.socket->send_match_data(match.match_id, 1, "bye"));
 	ASSERT_TRUE(gone.wait(1));
 	EXPECT_EQ(alice.socket, nullptr);
+}
+
+namespace strict {
+
+// A socket of our own on the stand-in's realtime port, to send what the client never would and see
+// exactly what the server sends back.
+struct RawSocket {
+	QWebSocket ws;
+	std::vector<Json> received;
+	int close_code = -1;
+
+	RawSocket() {
+		QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [this](const QString& text) {
+			if (auto parsed = parse_json(text.toStdString())) {
+				received.push_back(*parsed);
+			}
+		});
+		QObject::connect(&ws, &QWebSocket::disconnected, &ws, [this] { close_code = ws.closeCode(); });
+	}
+
+	bool open(const NakamaStandIn& server, const std::string& token) {
+		const QString url = QString("ws://%1:%2/ws?format=json&status=true&token=%3")
+		                        .arg(QString::fromStdString(server.host()))
+		                        .arg(server.port())
+		                        .arg(QString::fromStdString(token));
+		ws.open(QUrl(url));
+		return wait([&] { return ws.state() == QAbstractSocket::ConnectedState; });
+	}
+
+	bool wait(const std::function<bool()>& done) {
+		QElapsedTimer clock;
+		clock.start();
+		while (!done() && clock.elapsed() < 3000) {
+			QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+		}
+		return done();
+	}
+
+	// The first envelope received holding key (and cid when given).
+	const Json* first_with(std::string_view key, std::string_view cid = {}) const {
+		for (const Json& envelope : received) {
+			if (envelope.contains(key) && (cid.empty() || member(envelope, "cid") == Json(std::string(cid)))) {
+				return &envelope;
+			}
+		}
+		return nullptr;
+	}
+};
+
+}  // namespace strict
+
+// The stand-in is as strict as a real server with its default settings: a socket message over the
+// read limit (4096 bytes unless set) closes that socket with 1009; URL-safe base64 without padding
+// is taken and relayed standard and padded; a joiner hears its own join, and a fresh socket its own
+// status.
+TEST_F(NakamaSocketTest, TheStandInKeepsTheRealServersStrictness) {
+	EXPECT_EQ(server.max_message_bytes(), 4096);
+	const std::string alice_token = sign_in("alice").token();
+	const std::string bob_token = sign_in("bob").token();
+	strict::RawSocket alice;
+	strict::RawSocket bob;
+	ASSERT_TRUE(alice.open(server, alice_token));
+	ASSERT_TRUE(bob.open(server, bob_token));
+	ASSERT_TRUE(alice.wait([&] { return alice.first_with("status_presence_event") != nullptr; }));
+
+	alice.ws.sendTextMessage(R"({"cid":"1","match_create":{"name":"strict"}})");
+	ASSERT_TRUE(alice.wait([&] { return alice.first_with("match", "1") != nullptr; }));
+	const std::string match_id = json_string(member(member(*alice.first_with("match", "1"), "match"), "match_id"));
+	ASSERT_TRUE(alice.wait([&] { return alice.first_with("match_presence_event") != nullptr; }));
+	const Json& own_join = member(*alice.first_with("match_presence_event"), "match_presence_event");
+	EXPECT_EQ(member(member(own_join, "joins")[0], "username"), "alice");
+	bob.ws.sendTextMessage(R"({"cid":"1","match_create":{"name":"strict"}})");
+	ASSERT_TRUE(bob.wait([&] { return bob.first_with("match", "1") != nullptr; }));
+
+	// The bytes fb ff ef: "-__v" URL-safe, "+//v" standard; fb ff: "-_8" without padding, "+/8=".
+	for (const auto& [sent, relayed] : {std::pair{"-__v", "+//v"}, std::pair{"-_8", "+/8="}}) {
+		SCOPED_TRACE(sent);
+		bob.received.clear();
+		Json body = Json::object();
+		body["match_id"] = match_id;
+		body["op_code"] = "1";
+		body["data"] = sent;
+		Json envelope = Json::object();
+		envelope["match_data_send"] = body;
+		alice.ws.sendTextMessage(QString::fromStdString(compact(envelope)));
+		ASSERT_TRUE(bob.wait([&] { return bob.first_with("match_data") != nullptr; }));
+		EXPECT_EQ(member(member(*bob.first_with("match_data"), "match_data"), "data"), relayed);
+	}
+
+	// At the limit the message is read; one byte more closes the socket that sent it.
+	for (const int limit : {4096, 1024}) {
+		SCOPED_TRACE(limit);
+		server.set_max_message_bytes(limit);
+		strict::RawSocket sender;
+		ASSERT_TRUE(sender.open(server, alice_token));
+		// A ping whose cid fills the message to the byte; the answer carries the same cid.
+		const std::string head = R"({"cid":")";
+		const std::string tail = R"(","ping":{}})";
+		const std::string cid(limit - head.size() - tail.size(), 'a');
+		sender.ws.sendTextMessage(QString::fromStdString(head + cid + tail));
+		ASSERT_TRUE(sender.wait([&] { return sender.first_with("pong", cid) != nullptr; }));
+		EXPECT_EQ(sender.close_code, -1);
+		const int before = server.oversize_messages();
+		sender.ws.sendTextMessage(QString::fromStdString(head + cid + "a" + tail));
+		ASSERT_TRUE(sender.wait([&] { return sender.close_code >= 0; }));
+		EXPECT_EQ(sender.close_code, QWebSocketProtocol::CloseCodeTooMuchData);
+		EXPECT_EQ(server.oversize_messages(), before + 1);
+	}
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The server match transport against the stand-in: players meeting in a named match, the host's
 // election, relayed messages, departures, and every way the server can fail an opening.
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +208,40 @@ TEST_F(NakamaTransportTest, TheHostClaimsToEveryNewcomer) {
 	EXPECT_EQ(claim.op_code, NakamaTransport::OP_HOST_CLAIM);
 	EXPECT_EQ(claim.match_id, host.transport->match_id());
 	EXPECT_EQ(host.lines("joined"), (Lines{"joined 2"}));
+}
+
+// After a host lost its socket: a guest coming back waits for its host's claim even in an empty
+// match, and the returning host takes the match at once, whoever is there, and claims it.
+TEST_F(NakamaTransportTest, AReturningHostTakesItsMatchAndItsWaitingGuestFollows) {
+	Player& guest = make_player(NakamaTransport::CLAIM_WAIT);
+	guest.transport->set_awaiting_host(true);
+	QCoro::Task<NetResult> waiting = guest.transport->open_public("player", std::string(ROOM));
+	ASSERT_TRUE(wait_until([&] { return server.match_members(guest.transport->match_id()).size() == 1; }));
+	// A socket that never claims is there too; the returning host does not wait on anybody.
+	Bare bare = bare_in(std::string(ROOM));
+	Player& host = make_player(NakamaTransport::CLAIM_WAIT);
+	host.transport->set_returning_host(true);
+	QElapsedTimer clock;
+	clock.start();
+	const auto opened = run(host.transport->open_public("player", std::string(ROOM)));
+	ASSERT_TRUE(opened && opened->ok());
+	EXPECT_LT(clock.elapsed(), NakamaTransport::CLAIM_WAIT.count());
+	EXPECT_TRUE(host.transport->is_host());
+	const auto followed = run(std::move(waiting));
+	ASSERT_TRUE(followed && followed->ok()) << (followed ? followed->detail : "no result");
+	EXPECT_FALSE(guest.transport->is_host());
+	EXPECT_EQ(guest.lines("joined"), (Lines{"joined 0"}));
+	EXPECT_EQ(guest.transport->match_id(), host.transport->match_id());
+	// The bare socket heard the claim as well.
+	ASSERT_TRUE(bare.data->wait(1));
+	EXPECT_EQ(bare.data->items().front().op_code, NakamaTransport::OP_HOST_CLAIM);
+
+	// Nobody comes back: after the wait the guest alone is its own host.
+	Player& alone = make_player(50ms);
+	alone.transport->set_awaiting_host(true);
+	const auto by_itself = run(alone.transport->open_public("player", "kadi-t-ZZZZZ"));
+	ASSERT_TRUE(by_itself && by_itself->ok());
+	EXPECT_TRUE(alone.transport->is_host());
 }
 
 TEST_F(NakamaTransportTest, DataFromAnUnknownSenderJoinsItFirst) {

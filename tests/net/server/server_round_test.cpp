@@ -3,6 +3,7 @@
 // through the server match opener, every seat plays its first legal move, and at the end every
 // client's view, legal moves and event log must be what the host's engine gives for its seat.
 // All links of this process sign in as the same account and are told apart by their session ids.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -70,6 +71,34 @@ protected:
 		Account::clear_nakama();
 		Account::use_path({});
 		qunsetenv("KADI_USER_DIR");
+	}
+
+	// The host and three clients at the coded table, seated in joining order and ready.
+	bool open_table() {
+		const NetResult opened = QCoro::waitFor(host->link.open_public("Host", SEATS, TABLE_CODE));
+		if (!opened.ok() || host->link.role != NetLink::Role::HOST) {
+			ADD_FAILURE() << opened.detail;
+			return false;
+		}
+		for (int n = 1; n < SEATS; ++n) {
+			auto& client = *clients.emplace_back(std::make_unique<ClientTable>());
+			client.link.set_match_opener(server_match_opener(Account::server_access()));
+			pump.add(&client.link);
+			const NetResult joined =
+				QCoro::waitFor(client.link.open_public("Guest " + std::to_string(n), SEATS, TABLE_CODE));
+			if (!joined.ok() || client.link.role != NetLink::Role::CLIENT) {
+				ADD_FAILURE() << joined.detail;
+				return false;
+			}
+			if (!pump_until(pump, [&] { return !client.record.joins.empty(); }) || client.link.seat != n) {
+				ADD_FAILURE() << "guest " << n << " was not seated in turn";
+				return false;
+			}
+		}
+		for (auto& client : clients) {
+			client->link.send_ready(true);
+		}
+		return pump_until(pump, [&] { return host->link.lobby->can_start(); });
 	}
 
 	QTemporaryDir user_dir;
@@ -181,6 +210,115 @@ TEST_P(ServerRoundSeeds, EveryClientEndsWithTheHostsViewAndEvents) {
 	RecordProperty("pieces", pieces);
 	for (const Json& envelope : server.socket_envelopes()) {
 		EXPECT_LE(envelope.is_string() ? envelope.get_ref<const std::string&>().size() : compact(envelope).size(), 4096u);
+	}
+}
+
+// The host's own server socket dropped mid-round: it rejoins the match as a client would, takes it
+// as host again, and its guests come back with their tokens and catch up; the round ends with every
+// client's view the host's. Plays made while a client was cut off are missing from its log, so only
+// the states are compared.
+TEST_F(ServerRound, AHostWhoseSocketDropsRejoinsAndTheRoundEndsInStep) {
+	constexpr std::int64_t SEED = 22;
+	ASSERT_TRUE(open_table());
+	host->deal(SEED);
+	ASSERT_TRUE(pump_until(pump, [&] { return host->events.size() > 20; }));
+	auto* before = dynamic_cast<NakamaTransport*>(host->link.transport());
+	ASSERT_NE(before, nullptr);
+	const std::string match = before->match_id();
+	const std::vector<std::string> members = server.match_members(match);
+	ASSERT_EQ(members.size(), static_cast<std::size_t>(SEATS));
+	// The host entered first.
+	server.drop_session(members.front());
+
+	ASSERT_TRUE(pump_until(pump, [&] { return host->record.reconnections == 1; })) << host->record.log.size();
+	EXPECT_EQ(host->link.role, NetLink::Role::HOST);
+	EXPECT_FALSE(host->link.is_lost());
+	EXPECT_TRUE(host->record.closings.empty());
+	EXPECT_EQ(host->record.attempts.front(), std::make_pair(1, NetLink::REJOIN_ATTEMPTS));
+	// Every guest went with the socket and came back to its own seat.
+	EXPECT_EQ(host->record.gone.size(), static_cast<std::size_t>(SEATS - 1));
+	const auto finished = [&] {
+		if (!host->is_over()) {
+			return false;
+		}
+		for (const auto& client : clients) {
+			if (json_int(member(client->last_state, net_keys::SEQ), -1) != host->link.cursor) {
+				return false;
+			}
+		}
+		return true;
+	};
+	ASSERT_TRUE(pump_until(pump, finished)) << "host steps " << host->steps << ", events " << host->events.size();
+	EXPECT_TRUE(host->failures.empty()) << host->failures.front();
+	EXPECT_EQ(host->record.back.size(), static_cast<std::size_t>(SEATS - 1));
+	auto* after = dynamic_cast<NakamaTransport*>(host->link.transport());
+	ASSERT_NE(after, nullptr);
+	EXPECT_EQ(after->match_id(), match);
+	EXPECT_TRUE(after->is_host());
+	for (const auto& client : clients) {
+		const int s = client->dealt_seat();
+		SCOPED_TRACE("seat " + std::to_string(s));
+		EXPECT_EQ(client->link.role, NetLink::Role::CLIENT);
+		EXPECT_EQ(client->record.reconnections, 1);
+		EXPECT_TRUE(client->record.closings.empty()) << client->record.closings.front();
+		EXPECT_EQ(member(client->last_state, net_keys::VIEW), host->state.view_for(s));
+		EXPECT_EQ(member(client->last_state, net_keys::LEGAL), LegalMoves::enumerate(host->state, s));
+	}
+	EXPECT_EQ(server.oversize_messages(), 0);
+}
+
+// The same before the deal: the lobby keeps every guest's chair for its token, and the table then
+// deals and plays as if nothing happened.
+TEST_F(ServerRound, AHostWhoseSocketDropsInTheLobbyKeepsItsGuests) {
+	ASSERT_TRUE(open_table());
+	auto* before = dynamic_cast<NakamaTransport*>(host->link.transport());
+	ASSERT_NE(before, nullptr);
+	server.drop_session(server.match_members(before->match_id()).front());
+	ASSERT_TRUE(pump_until(pump, [&] { return host->record.reconnections == 1; }));
+	const auto all_back = [&] {
+		for (int s = 1; s < SEATS; ++s) {
+			if (!host->link.lobby->seat(s).connected) {
+				return false;
+			}
+		}
+		return host->link.lobby->can_start();
+	};
+	ASSERT_TRUE(pump_until(pump, all_back));
+	EXPECT_EQ(host->link.lobby->occupied(), SEATS);
+	for (int n = 1; n < SEATS; ++n) {
+		EXPECT_EQ(host->link.lobby->seat(n).name, "Guest " + std::to_string(n));
+		EXPECT_EQ(clients[static_cast<std::size_t>(n - 1)]->link.seat, n);
+	}
+	host->deal(5);
+	ASSERT_TRUE(pump_until(pump, [&] {
+		return host->is_over() && std::all_of(clients.begin(), clients.end(), [&](const auto& client) {
+			       return json_int(member(client->last_state, net_keys::SEQ), -1) == host->link.cursor;
+		       });
+	}));
+	for (const auto& client : clients) {
+		EXPECT_EQ(client->log, host->events);
+		EXPECT_EQ(member(client->last_state, net_keys::VIEW), host->state.view_for(client->dealt_seat()));
+	}
+}
+
+// The host's socket dropped and the server gone with it: after the client's attempts and timings the
+// host's table ends with the table-ended reason, and every client's host has left.
+TEST_F(ServerRound, AHostThatCannotGetBackEndsItsTable) {
+	ASSERT_TRUE(open_table());
+	host->deal(4101);
+	ASSERT_TRUE(pump_until(pump, [&] { return host->events.size() > 10; }));
+	server.set_failure(test::StandInFailure::REFUSE);
+	server.drop_sockets();
+	const int window_ms = static_cast<int>(NetLink::REJOIN_ATTEMPTS * NetLink::REJOIN_SECONDS * 1000) + 8000;
+	ASSERT_TRUE(pump_until(pump, [&] { return !host->record.closings.empty(); }, window_ms));
+	EXPECT_EQ(host->record.closings, std::vector<std::string>{std::string(NetLink::HOST_ENDED)});
+	EXPECT_EQ(host->record.attempts.size(), static_cast<std::size_t>(NetLink::REJOIN_ATTEMPTS));
+	EXPECT_EQ(host->record.reconnections, 0);
+	EXPECT_EQ(host->link.role, NetLink::Role::IDLE);
+	EXPECT_FALSE(host->link.is_lost());
+	for (const auto& client : clients) {
+		ASSERT_TRUE(pump_until(pump, [&] { return !client->record.closings.empty(); }, window_ms));
+		EXPECT_EQ(client->record.closings, std::vector<std::string>{std::string(NetLink::HOST_LEFT)});
 	}
 }
 

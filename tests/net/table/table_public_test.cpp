@@ -30,7 +30,7 @@ constexpr std::chrono::hours GATE_ARMED{1};
 class StandInServer {
 public:
 	MatchOpener opener() {
-		return [this](std::string, std::string match) -> QCoro::Task<MatchOpening> {
+		return [this](std::string, std::string match, MatchEntry) -> QCoro::Task<MatchOpening> {
 			asked.push_back(match);
 			if (gate != nullptr) {
 				co_await *gate;
@@ -115,7 +115,7 @@ TEST_F(PublicRoom, AHostOpeningLateSendsItsLobbyToThoseAlreadyThere) {
 	std::vector<Json> heard;
 	QObject::connect(&early_guest, &NetTransport::message, &early_guest, [&](int, const Json& m) { heard.push_back(m); });
 	Player& one = player();
-	one.link.set_match_opener([&](std::string, std::string) -> QCoro::Task<MatchOpening> {
+	one.link.set_match_opener([&](std::string, std::string, MatchEntry) -> QCoro::Task<MatchOpening> {
 		MatchOpening out;
 		auto transport = std::make_unique<LoopbackTransport>();
 		transport->host(0, 0);

@@ -1,0 +1,6 @@
+# The animation director's benchmark: a batch at speed 0 and 1, one frame with 30 cards in flight
+# and 260 live particles, and an "--auto" round at speed 1, all on the manual clock.
+if(TARGET kadi_table)
+	add_executable(director_bench ${CMAKE_CURRENT_LIST_DIR}/director_bench.cpp)
+	target_link_libraries(director_bench PRIVATE kadi_table benchmark::benchmark)
+endif()
