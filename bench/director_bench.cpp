@@ -23,9 +23,11 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "bench_main.h"
 #include "engine/events.h"
 #include "fx/animation_director.h"
 #include "fx/particles.h"
+#include "game/stepped_animation_driver.h"
 #include "game/table/table_options.h"
 #include "game/table/table_screen.h"
 #include "game/table/table_stage.h"
@@ -37,32 +39,7 @@ namespace {
 using kadi::Json;
 using kadi::TableScreen;
 
-// Animation time that moves only when stepped; a looping keeper keeps the driver running.
-class SteppedDriver : public QAnimationDriver {
-public:
-	qint64 elapsed() const override { return _ms; }
-	void step(qint64 ms) {
-		_ms += ms;
-		advance();
-	}
-	static SteppedDriver& instance() {
-		static SteppedDriver* driver = [] {
-			auto* d = new SteppedDriver;
-			d->install();
-			auto* keeper = new QVariantAnimation(d);
-			keeper->setStartValue(0.0);
-			keeper->setEndValue(1.0);
-			keeper->setDuration(1000);
-			keeper->setLoopCount(-1);
-			keeper->start();
-			return d;
-		}();
-		return *driver;
-	}
-
-private:
-	qint64 _ms = 0;
-};
+using SteppedDriver = kadi_test::SteppedAnimationDriver;
 
 // A table whose bots think for ever once dealt: the director is free for the benchmark's batches.
 struct Table {
@@ -156,7 +133,7 @@ void BM_FrameInFlight(benchmark::State& state) {
 		flying.push_back(std::move(card));
 	}
 	// Bursts of every size up to the budget, caught in the middle of their lives.
-	while (particles && director.particle_load() < kadi::AnimationDirector::PARTICLE_BUDGET - 4) {
+	while (particles && director.particle_load() < kadi::ParticleBudget::BUDGET - 4) {
 		const int before = director.particle_load();
 		director._burst(kadi::Particles::penalty(1.0), QPointF(360, 500));
 		director._burst(kadi::Particles::sparkle(QColor("#91ceb3")), QPointF(200, 300));
@@ -213,21 +190,4 @@ BENCHMARK(BM_AutoRoundAtSpeedOne)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-	// Headless, and with a scratch per-user folder so the player's own settings never count.
-	if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-		::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-	}
-	std::string folder = (std::filesystem::temp_directory_path() / "kadi-director-bench-XXXXXX").string();
-	if (::mkdtemp(folder.data()) != nullptr) {
-		::setenv("KADI_USER_DIR", folder.c_str(), 1);
-	}
-	int qt_argc = 1;
-	QApplication app(qt_argc, argv);
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	std::error_code ec;
-	std::filesystem::remove_all(folder, ec);
-	return 0;
-}
+int main(int argc, char** argv) { return kadi_bench::run_headless(argc, argv, "kadi-director-bench"); }

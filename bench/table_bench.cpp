@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGraphicsScene>
 
+#include "bench_main.h"
 #include "game/table/table_options.h"
 #include "game/table/table_screen.h"
 #include "platform/clock.h"
@@ -67,21 +68,4 @@ BENCHMARK(BM_AutoRound)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-	// Headless, and with a scratch per-user folder so the player's own settings never count.
-	if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-		::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-	}
-	std::string folder = (std::filesystem::temp_directory_path() / "kadi-table-bench-XXXXXX").string();
-	if (::mkdtemp(folder.data()) != nullptr) {
-		::setenv("KADI_USER_DIR", folder.c_str(), 1);
-	}
-	int qt_argc = 1;
-	QApplication app(qt_argc, argv);
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	std::error_code ec;
-	std::filesystem::remove_all(folder, ec);
-	return 0;
-}
+int main(int argc, char** argv) { return kadi_bench::run_headless(argc, argv, "kadi-table-bench"); }

@@ -62,25 +62,42 @@ Json record_of(const MatchRunner::Outcome& outcome, Json& decisions, std::int64_
                const std::vector<std::string>& names, const std::vector<std::string>& personalities,
                const HouseRules& rules, std::string_view mode) {
 	const int players = outcome.state.player_count();
-	const MatchRunner::RoundStates split = MatchRunner::round_states(outcome.actions, players, game_seed, rules);
 	const std::size_t action_count = outcome.actions.size();
+	// A captured run kept its rounds' start and end states; anything else is replayed from its log.
+	const auto& kept = outcome.rounds;
+	const bool recorded = !kept.starts.empty() && kept.first_actions.size() == kept.starts.size() &&
+	                      kept.ends.size() + 1 == kept.starts.size();
+	MatchRunner::RoundStates split;
+	if (recorded) {
+		// A round dealt with no action after it is no round of the log.
+		std::size_t count = kept.starts.size();
+		while (count > 1 && static_cast<std::size_t>(kept.first_actions[count - 1]) >= action_count) {
+			--count;
+		}
+		split.states.assign(kept.starts.begin(), kept.starts.begin() + static_cast<std::ptrdiff_t>(count));
+		split.starts.assign(kept.first_actions.begin(), kept.first_actions.begin() + static_cast<std::ptrdiff_t>(count));
+	} else {
+		split = MatchRunner::round_states(outcome.actions, players, game_seed, rules);
+	}
 
 	Json rounds = Json::array();
 	EventList events;
 	for (std::size_t r = 0; r < split.states.size(); ++r) {
 		const std::size_t first = static_cast<std::size_t>(split.starts[r]);
 		const std::size_t last = r + 1 < split.starts.size() ? static_cast<std::size_t>(split.starts[r + 1]) : action_count;
-		// The round's end state: its start state with its own actions applied.
-		GameState state = split.states[r].clone();
+		// The round's end state: kept, or its start state with its own actions applied.
+		GameState state = recorded ? (r < kept.ends.size() ? kept.ends[r] : outcome.state).clone() : split.states[r].clone();
 		GameState next = state;
 		Json entries = Json::array();
 		for (std::size_t i = first; i < last && i < action_count; ++i) {
 			const Json& applied = outcome.actions[i];
-			const ParsedAction action = parse_action(member(applied, record_keys::ACTION));
-			events.clear();
-			if (KadiEngine::apply(state, next, json_int32(member(applied, record_keys::PLAYER), -1), action.move(), events)
-			        .ok()) {
-				std::swap(state, next);
+			if (!recorded) {
+				const ParsedAction action = parse_action(member(applied, record_keys::ACTION));
+				events.clear();
+				if (KadiEngine::apply(state, next, json_int32(member(applied, record_keys::PLAYER), -1), action.move(), events)
+				        .ok()) {
+					std::swap(state, next);
+				}
 			}
 			if (i < decisions.size()) {
 				entries.push_back(std::move(decisions[i]));
@@ -163,11 +180,14 @@ private:
 		bool first = true;
 		for (std::size_t i = 0; i < count; ++i) {
 			const Item* item = items[i];
-			_out += first ? "\n" : ",\n";
+			if (!first) {
+				_out += ',';
+			}
+			_out += '\n';
 			first = false;
 			indent(depth + 1);
 			string(item->first);
-			_out += ": ";
+			_out.append(": ", 2);
 			value(item->second, depth + 1);
 		}
 		_out += '\n';
@@ -182,7 +202,10 @@ private:
 		_out += '[';
 		bool first = true;
 		for (const Json& item : v) {
-			_out += first ? "\n" : ",\n";
+			if (!first) {
+				_out += ',';
+			}
+			_out += '\n';
 			first = false;
 			indent(depth + 1);
 			value(item, depth + 1);

@@ -446,6 +446,8 @@ std::optional<GameState> GameState::from_dict(const Json& data, std::string* err
 	return state;
 }
 
+constexpr std::size_t VIEW_KEYS = 34;
+
 Json GameState::view_for(int seat) const {
 	Json out = Json::object();
 	Json counts = Json::array();
@@ -459,40 +461,47 @@ Json GameState::view_for(int seat) const {
 		out_eliminated.push_back(eliminated[static_cast<std::size_t>(s)]);
 	}
 	const bool own_seat = seat >= 0 && seat < _player_count;
-	out[SEAT] = seat;
-	out[PLAYER_COUNT] = _player_count;
-	out[TURN] = current;
-	out[DIRECTION] = direction;
-	out[PHASE] = static_cast<int>(phase);
-	out[HAND] = own_seat ? cards_to_json(hands[static_cast<std::size_t>(seat)]) : Json::array();
-	out[HAND_COUNTS] = std::move(counts);
-	out[TOP_CARD] = card_code(top_card());
-	out[RECENT_DISCARDS] = cards_to_json(recent_discards());
-	out[DISCARD_COUNT] = discard_pile.size();
-	out[DRAW_COUNT] = draw_pile.size();
-	out[PENALTY_STACK] = penalty_stack;
-	out[PENALTY_FROM] = penalty_from;
-	out[PENALTY_CARDS] = cards_to_json(penalty_cards);
-	out[PENALTY_ADDERS] = small_ints(penalty_adders);
-	out[PENALTY_FINISHERS] = small_ints(penalty_finishers);
-	out[JUMP_PENDING] = jump_pending;
-	out[DEMANDED_SUIT] = std::string(suit_letter(demanded_suit));
-	out[DEMANDED_CARD] = card_code(demanded_card);
-	out[DEMANDED_BY] = demanded_by;
-	out[AWAITING_ANSWER] = awaiting_answer;
-	out[KADI_CALLED] = std::move(called);
-	out[DECLARE_PENDING] = declare_pending;
-	out[PENDING_FINISHER] = pending_finisher;
-	out[CATCH_CANDIDATES] = small_ints(catch_candidates);
-	out[WINNER] = winner;
-	out[SCORES] = seat_ints(scores, _player_count);
-	out[ELIMINATED] = std::move(out_eliminated);
-	out[ON_KADI] = own_seat && KadiEngine::on_kadi(*this, seat);
-	out[DECLARE_WINDOW] = rules().kadi_declare_window;
-	out[KNOCKOUT] = rules().knockout;
-	out[CARDLESS_PLAY] = rules().cardless_play;
-	out[PICK_AND_PLAY] = rules().pick_and_play;
-	out[SPECIALS_CAN_FINISH] = rules().specials_can_finish;
+	// The keys are distinct and the list has room for all: each is appended, where a keyed insert
+	// would search the list and copy it whole as it grows.
+	auto& fields = out.get_ref<Json::object_t&>();
+	fields.reserve(VIEW_KEYS);
+	const auto put = [&fields](std::string_view key, auto&& value) {
+		fields.emplace_back(std::string(key), std::forward<decltype(value)>(value));
+	};
+	put(SEAT, seat);
+	put(PLAYER_COUNT, _player_count);
+	put(TURN, current);
+	put(DIRECTION, direction);
+	put(PHASE, static_cast<int>(phase));
+	put(HAND, own_seat ? cards_to_json(hands[static_cast<std::size_t>(seat)]) : Json::array());
+	put(HAND_COUNTS, std::move(counts));
+	put(TOP_CARD, card_code(top_card()));
+	put(RECENT_DISCARDS, cards_to_json(recent_discards()));
+	put(DISCARD_COUNT, discard_pile.size());
+	put(DRAW_COUNT, draw_pile.size());
+	put(PENALTY_STACK, penalty_stack);
+	put(PENALTY_FROM, penalty_from);
+	put(PENALTY_CARDS, cards_to_json(penalty_cards));
+	put(PENALTY_ADDERS, small_ints(penalty_adders));
+	put(PENALTY_FINISHERS, small_ints(penalty_finishers));
+	put(JUMP_PENDING, jump_pending);
+	put(DEMANDED_SUIT, std::string(suit_letter(demanded_suit)));
+	put(DEMANDED_CARD, card_code(demanded_card));
+	put(DEMANDED_BY, demanded_by);
+	put(AWAITING_ANSWER, awaiting_answer);
+	put(KADI_CALLED, std::move(called));
+	put(DECLARE_PENDING, declare_pending);
+	put(PENDING_FINISHER, pending_finisher);
+	put(CATCH_CANDIDATES, small_ints(catch_candidates));
+	put(WINNER, winner);
+	put(SCORES, seat_ints(scores, _player_count));
+	put(ELIMINATED, std::move(out_eliminated));
+	put(ON_KADI, own_seat && KadiEngine::on_kadi(*this, seat));
+	put(DECLARE_WINDOW, rules().kadi_declare_window);
+	put(KNOCKOUT, rules().knockout);
+	put(CARDLESS_PLAY, rules().cardless_play);
+	put(PICK_AND_PLAY, rules().pick_and_play);
+	put(SPECIALS_CAN_FINISH, rules().specials_can_finish);
 	return out;
 }
 

@@ -11,6 +11,7 @@
 #include <QSequentialAnimationGroup>
 
 #include "audio/sounds.h"
+#include "fx/event_reading.h"
 #include "fx/haptics.h"
 #include "fx/particles.h"
 #include "game/ui/motion.h"
@@ -22,12 +23,8 @@ namespace {
 
 namespace hp = haptic_patterns;
 
-std::string_view type_of(const Json& event) {
-	const Json& type = member(event, Events::KEY_TYPE);
-	return type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view();
-}
-
-int player_of(const Json& event) { return json_int32(member(event, event_keys::PLAYER), -1); }
+using fx_events::type_of;
+using fx_events::player_of;
 
 template <std::size_t N>
 std::string_view lookup(const std::array<std::pair<std::string_view, std::string_view>, N>& table,
@@ -360,18 +357,11 @@ void AnimationDirector::_fire(std::unique_ptr<ParticleBurst> burst) {
 	if (!burst || !Particles::enabled() || !_enabled()) {
 		return;
 	}
-	if (_particle_load + burst->amount() > PARTICLE_BUDGET) {
-		burst->set_amount(std::max(MIN_HALVED_BURST, burst->amount() / 2));
-		// Halving alone lets a storm of bursts pile up past the budget: what still does not fit is
-		// cut to the room left, and a burst without room for MIN_HALVED_BURST is dropped.
-		const int room = PARTICLE_BUDGET - _particle_load;
-		if (room < MIN_HALVED_BURST) {
-			return;
-		}
-		burst->set_amount(std::min(burst->amount(), room));
+	const int amount = _particles.admit(burst->amount());
+	if (amount == 0) {
+		return;
 	}
-	const int amount = burst->amount();
-	_particle_load += amount;
+	burst->set_amount(amount);
 	ParticleBurst* item = burst.release();
 	item->setParentItem(stage->overlay());
 	item->start();
@@ -380,7 +370,7 @@ void AnimationDirector::_fire(std::unique_ptr<ParticleBurst> burst) {
 	const double life = item->lifetime() + timing.particle_cleanup_delay;
 	call_later(static_cast<std::int64_t>(std::lround(std::max(0.0, life) * 1000.0)), [self, alive, amount] {
 		if (self) {
-			self->_particle_load = std::max(0, self->_particle_load - amount);
+			self->_particles.release(amount);
 		}
 		if (alive) {
 			alive->deleteLater();

@@ -36,6 +36,7 @@
 #include "engine/events.h"
 #include "fx/animation_stage.h"
 #include "fx/animation_timing.h"
+#include "fx/particles.h"
 #include "platform/json.h"
 
 class QAbstractAnimation;
@@ -74,10 +75,6 @@ public:
 	static inline const QColor QUESTION_TINT = QColor::fromRgbF(0.28f, 0.55f, 0.96f, 0.14f);
 	static inline const QColor KADI_STARS = QColor("#edc563");
 	static inline const QColor BLOCK_SPARKLE = QColor("#91ceb3");
-	// Particles alive at once before new bursts are halved.
-	static constexpr int PARTICLE_BUDGET = 260;
-	// The least a halved burst keeps.
-	static constexpr int MIN_HALVED_BURST = 4;
 	// Cap of landing pulses per play; full weight of the pickup thud; pickup size of the spray.
 	static constexpr int PENALTY_EAT_MAX_CARDS = 5;
 	// Landing pulses fall at this share of each card's flight, with the landing ripples.
@@ -140,10 +137,9 @@ public:
 	QPointF _seat_point(int seat) const;
 	// Places a burst at an overlay point and fires it (through the budget).
 	void _burst(std::unique_ptr<ParticleBurst> burst, QPointF at);
-	// The particle budget: discards the burst when off, halves it once when it would exceed the
-	// budget (and cuts it to the room left, or drops it when fewer than MIN_HALVED_BURST fit), so
-	// no more than PARTICLE_BUDGET particles are ever alive; attaches it to the overlay, starts it,
-	// and frees it after its lifetime plus the clean-up delay.
+	// Discards the burst when off and passes it through the particle budget (ParticleBudget: cut
+	// or dropped so no more than its BUDGET particles are ever alive); attaches it to the overlay,
+	// starts it, and frees it after its lifetime plus the clean-up delay.
 	void _fire(std::unique_ptr<ParticleBurst> burst);
 	// The table shake; not waited for.
 	void _stage_shake(double intensity);
@@ -163,7 +159,7 @@ public:
 	// Waits for an animation to stop for any reason.
 	static QCoro::Task<> _await_animation(QPointer<QAbstractAnimation> animation);
 	// Particles of bursts now alive.
-	int particle_load() const { return _particle_load; }
+	int particle_load() const { return _particles.load(); }
 
 	// ---- Card motion (card_motion.cpp) -----------------------------------------------------------
 	QCoro::Task<> _deal(Json event);
@@ -197,7 +193,7 @@ public:
 	std::map<int, QPointer<QGraphicsObject>> _penalty_badges;
 	QPointer<CardView> _pending_penalty_card;
 	int _pending_penalty_target = -1;
-	int _particle_load = 0;
+	ParticleBudget _particles;
 
 	// Frees every landed copy still on the overlay.
 	void _free_standins();

@@ -21,6 +21,7 @@
 #include "engine/events.h"
 #include "engine/game_state.h"
 #include "fx/animation_director.h"
+#include "fx/event_reading.h"
 #include "fx/flip_card.h"
 #include "fx/haptics.h"
 #include "fx/particles.h"
@@ -72,27 +73,9 @@ int ms_of(double seconds) {
 	return std::max(1, static_cast<int>(std::lround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0) * 1000.0)));
 }
 
-std::string_view type_of(const Json& event) {
-	const Json& type = member(event, Events::KEY_TYPE);
-	return type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view();
-}
-
-std::vector<QString> codes_of(const Json& list) {
-	std::vector<QString> codes;
-	if (list.is_array()) {
-		for (const Json& code : list) {
-			if (code.is_string()) {
-				codes.push_back(QString::fromStdString(code.get<std::string>()));
-			}
-		}
-	}
-	return codes;
-}
-
-bool holds_joker(const std::vector<QString>& codes) {
-	return std::any_of(codes.begin(), codes.end(),
-	                   [](const QString& code) { return Cards::is_joker(code.toStdString()); });
-}
+using fx_events::type_of;
+using fx_events::codes_of;
+using fx_events::holds_joker;
 
 // The window's scale of the scene, so kept pictures are sharp on a large window.
 double view_scale(const QGraphicsItem* item) {

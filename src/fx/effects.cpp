@@ -17,6 +17,7 @@
 #include "engine/cards.h"
 #include "engine/events.h"
 #include "fx/animation_director.h"
+#include "fx/event_reading.h"
 #include "fx/particles.h"
 #include "game/ui/motion.h"
 #include "game/views/tint_effect.h"
@@ -66,27 +67,9 @@ constexpr double STICKER_START_SCALE = 0.5;
 constexpr double CALLOUT_START_SCALE = 0.94;
 constexpr double ROW_GAP = 5.0;
 
-std::string_view type_of(const Json& event) {
-	const Json& type = member(event, Events::KEY_TYPE);
-	return type.is_string() ? std::string_view(type.get_ref<const std::string&>()) : std::string_view();
-}
-
-std::vector<QString> codes_of(const Json& list) {
-	std::vector<QString> codes;
-	if (list.is_array()) {
-		for (const Json& code : list) {
-			if (code.is_string()) {
-				codes.push_back(QString::fromStdString(code.get<std::string>()));
-			}
-		}
-	}
-	return codes;
-}
-
-bool holds_joker(const std::vector<QString>& codes) {
-	return std::any_of(codes.begin(), codes.end(),
-	                   [](const QString& code) { return Cards::is_joker(code.toStdString()); });
-}
+using fx_events::type_of;
+using fx_events::codes_of;
+using fx_events::holds_joker;
 
 int whole(double v) { return std::max(1, static_cast<int>(v)); }
 

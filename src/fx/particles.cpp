@@ -260,16 +260,17 @@ int ParticleBudget::admit(int amount) {
 	if (amount <= 0) {
 		return 0;
 	}
-	int admitted = amount;
-	if (_load + admitted > BUDGET) {
-		admitted = std::max(MIN_CUT, admitted / 2);
+	if (_load + amount <= BUDGET) {
+		_load += amount;
+		return amount;
 	}
 	// Halving once is not always enough under a storm of bursts: what still does not fit is cut to
-	// the room left, and a burst cut below a few particles is not worth showing.
-	admitted = std::min(admitted, BUDGET - _load);
-	if (admitted < std::min(MIN_CUT, amount)) {
+	// the room left, and a burst without room for a few particles is not worth showing.
+	const int room = BUDGET - _load;
+	if (room < MIN_CUT) {
 		return 0;
 	}
+	const int admitted = std::min(std::max(MIN_CUT, amount / 2), room);
 	_load += admitted;
 	return admitted;
 }
@@ -316,6 +317,24 @@ const QImage& Particles::texture(ParticleBurst::Texture texture) {
 	return dot;
 }
 
+namespace {
+
+// The start of the bursts thrown up from a ball: amount, lifetime (s), ball radius, spread
+// (degrees either side of up) and the pull back down.
+ParticleBurst::Config rising_ball(int amount, double lifetime, double radius, double spread, double fall) {
+	ParticleBurst::Config c;
+	c.amount = amount;
+	c.lifetime = lifetime;
+	c.shape = ParticleBurst::Shape::SPHERE;
+	c.radius = radius;
+	c.direction = UP;
+	c.spread = spread;
+	c.gravity = QPointF(0, fall);
+	return c;
+}
+
+}  // namespace
+
 std::unique_ptr<ParticleBurst> Particles::confetti(double width) {
 	ParticleBurst::Config c;
 	c.amount = 160;
@@ -351,15 +370,8 @@ std::unique_ptr<ParticleBurst> Particles::confetti_cannon(bool from_left) {
 }
 
 std::unique_ptr<ParticleBurst> Particles::penalty(double strength) {
-	ParticleBurst::Config c;
 	const double s = std::isfinite(strength) ? strength : 0.0;
-	c.amount = static_cast<int>(std::clamp(s * 10.0, 30.0, 120.0));
-	c.lifetime = 1.1;
-	c.shape = ParticleBurst::Shape::SPHERE;
-	c.radius = 24;
-	c.direction = UP;
-	c.spread = 180;
-	c.gravity = QPointF(0, 900);
+	ParticleBurst::Config c = rising_ball(static_cast<int>(std::clamp(s * 10.0, 30.0, 120.0)), 1.1, 24, 180, 900);
 	c.speed = {140, 420};
 	c.scale = {0.55, 1.1};
 	c.ramp = two_tone(QColor("#d92b2b"), QColor("#f5c518"));
@@ -367,14 +379,7 @@ std::unique_ptr<ParticleBurst> Particles::penalty(double strength) {
 }
 
 std::unique_ptr<ParticleBurst> Particles::sparkle(const QColor& tint) {
-	ParticleBurst::Config c;
-	c.amount = 40;
-	c.lifetime = 0.9;
-	c.shape = ParticleBurst::Shape::SPHERE;
-	c.radius = 18;
-	c.direction = UP;
-	c.spread = 60;
-	c.gravity = QPointF(0, 260);
+	ParticleBurst::Config c = rising_ball(40, 0.9, 18, 60, 260);
 	c.speed = {120, 280};
 	c.scale = {0.5, 1.0};
 	c.ramp = two_tone(tint, colors::lightened(tint, 0.4));
@@ -382,14 +387,7 @@ std::unique_ptr<ParticleBurst> Particles::sparkle(const QColor& tint) {
 }
 
 std::unique_ptr<ParticleBurst> Particles::stars(const QColor& tint) {
-	ParticleBurst::Config c;
-	c.amount = 36;
-	c.lifetime = 0.75;
-	c.shape = ParticleBurst::Shape::SPHERE;
-	c.radius = 10;
-	c.direction = UP;
-	c.spread = 180;
-	c.gravity = QPointF(0, 120);
+	ParticleBurst::Config c = rising_ball(36, 0.75, 10, 180, 120);
 	c.speed = {180, 340};
 	c.damping = {240, 380};
 	c.scale = {0.6, 1.3};

@@ -112,9 +112,8 @@ private:
 };
 
 // The particles of bursts alive at once. A burst that would take the load over BUDGET is halved
-// (never below MIN_CUT), and whatever still does not fit is cut to the room left, so the load
-// never passes BUDGET however many bursts arrive; a burst left with fewer than MIN_CUT particles
-// (or than it asked for, when it asked for fewer) is refused.
+// (never below MIN_CUT) and cut to the room left, so the load never passes BUDGET however many
+// bursts arrive; with no room for MIN_CUT particles it is refused.
 class ParticleBudget {
 public:
 	static constexpr int BUDGET = 260;

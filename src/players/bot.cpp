@@ -876,12 +876,21 @@ Json Bot::explain(const Json& view, const Json& legal_moves) { return _report(_d
 
 Json Bot::explain_last(const Json& legal_moves) const { return _last ? _report(*_last, legal_moves) : Json::object(); }
 
+namespace {
+constexpr std::size_t REPORT_KEYS = 4;     // chosen, scores, beliefs, bluff
+constexpr std::size_t SCORE_ROW_KEYS = 2;  // action, score
+}  // namespace
+
 Json Bot::_report(const Decision& decision, const Json& legal_moves) const {
+	// Room for every key first: an object's key list copies its entries whole each time it grows.
 	Json report = Json::object();
+	report.get_ref<Json::object_t&>().reserve(REPORT_KEYS);
 	report[report_keys::CHOSEN] = decision.any ? with_demand(legal_moves[decision.best], decision.demand) : Json::object();
 	Json scores = Json::array();
+	scores.get_ref<Json::array_t&>().reserve(decision.scores.size());
 	for (std::size_t i = 0; i < decision.scores.size(); ++i) {
 		Json row = Json::object();
+		row.get_ref<Json::object_t&>().reserve(SCORE_ROW_KEYS);
 		row[report_keys::ACTION] = legal_moves[i];
 		row[report_keys::SCORE] = decision.scores[i];
 		scores.push_back(std::move(row));

@@ -18,6 +18,22 @@ std::optional<Card> card_from(const Json& value) {
 	return value.is_string() ? parse_card(value.get<std::string>()) : std::nullopt;
 }
 
+constexpr std::size_t SNAPSHOT_KEYS = 9;
+
+// Every card value with its code, in ascending code order (the order of every dictionary form).
+const std::vector<std::pair<std::string, Card>>& codes_in_text_order() {
+	static const std::vector<std::pair<std::string, Card>> order = [] {
+		std::vector<std::pair<std::string, Card>> all;
+		all.reserve(CARD_VALUES);
+		for (int c = 0; c < CARD_VALUES; ++c) {
+			all.emplace_back(card_code(static_cast<Card>(c)), static_cast<Card>(c));
+		}
+		std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+		return all;
+	}();
+	return order;
+}
+
 }  // namespace
 
 CardTracker::CardTracker(int deck_count, int jokers_per_deck, const HouseRules& house_rules) : rules(house_rules) {
@@ -308,16 +324,20 @@ Json CardTracker::snapshot() const {
 		jack_lack.push_back(s.jack_lack);
 		penalty_lack.push_back(s.penalty_lack);
 		// Codes and suit letters in ascending text order, as every dictionary form.
-		std::vector<std::pair<std::string, int>> cards;
-		for (int c = 0; c < CARD_VALUES; ++c) {
-			if (s.card_lack[c] > 0) {
-				cards.emplace_back(card_code(static_cast<Card>(c)), s.card_lack[c]);
-			}
-		}
-		std::sort(cards.begin(), cards.end());
+		// Keys come sorted, so each is appended (a keyed insert would search the row each time);
+		// a code shared by two values keeps the larger count, as sorting the pairs did.
 		Json card_row = Json::object();
-		for (const auto& [code, n] : cards) {
-			card_row[code] = n;
+		auto& row = card_row.get_ref<Json::object_t&>();
+		for (const auto& [code, c] : codes_in_text_order()) {
+			const int n = s.card_lack[c];
+			if (n <= 0) {
+				continue;
+			}
+			if (!row.empty() && row.back().first == code) {
+				row.back().second = std::max(row.back().second.get<int>(), n);
+			} else {
+				row.emplace_back(code, n);
+			}
 		}
 		card_lack.push_back(std::move(card_row));
 		std::vector<std::pair<std::string, int>> suits;
@@ -334,6 +354,8 @@ Json CardTracker::snapshot() const {
 		suit_lack.push_back(std::move(suit_row));
 	}
 	Json out = Json::object();
+	// Room for every key first: the key list copies its entries whole each time it grows.
+	out.get_ref<Json::object_t&>().reserve(SNAPSHOT_KEYS);
 	out[snapshot_keys::ACE_LACK] = std::move(ace_lack);
 	out[snapshot_keys::ACE_SHOWN] = std::move(ace_shown);
 	out[snapshot_keys::CARD_LACK] = std::move(card_lack);

@@ -84,7 +84,12 @@ Json redeal(MatchRunner::Outcome& out) {
 	return redeal(out, events);
 }
 
-Json decision_record(int actor, const Json& action, const Json& view, const Json& legal) {
+void note_round_start(MatchRunner::Outcome& out) {
+	out.rounds.starts.push_back(out.state.clone());
+	out.rounds.first_actions.push_back(static_cast<int>(out.actions.size()));
+}
+
+Json decision_record(int actor, const Json& action, Json view, Json legal) {
 	Json record = Json::object();
 	// The record grows by "decision" and "events" later; room for all seven keys up front keeps the
 	// big values already inside from being copied as it grows.
@@ -92,10 +97,9 @@ Json decision_record(int actor, const Json& action, const Json& view, const Json
 	record[record_keys::PLAYER] = actor;
 	record[record_keys::ACTION] = action;
 	record[record_keys::HAND] = member(view, state_keys::HAND);
-	Json public_view = view;
-	public_view.erase(std::string(state_keys::HAND));
-	record[record_keys::PUBLIC] = std::move(public_view);
-	record[record_keys::LEGAL] = legal;
+	view.erase(std::string(state_keys::HAND));
+	record[record_keys::PUBLIC] = std::move(view);
+	record[record_keys::LEGAL] = std::move(legal);
 	return record;
 }
 
@@ -147,11 +151,17 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 			action = player.choose_action(view, legal);
 		}
 		if (capture) {
-			out.decisions.push_back(decision_record(actor, action, view, legal));
 			// A bot's reasons ride along; explaining never changes what it does next.
-			if (auto* bot = dynamic_cast<Bot*>(&player)) {
+			Json report;
+			auto* bot = dynamic_cast<Bot*>(&player);
+			if (bot != nullptr) {
 				// The typed road already decided on this position: its report, not a second decision.
-				out.decisions.back()[record_keys::DECISION] = typed ? bot->explain_last(legal) : bot->explain(view, legal);
+				report = typed ? bot->explain_last(legal) : bot->explain(view, legal);
+			}
+			// Nothing below reads the view or the listing: the record takes them.
+			out.decisions.push_back(decision_record(actor, action, std::move(view), std::move(legal)));
+			if (bot != nullptr) {
+				out.decisions.back()[record_keys::DECISION] = std::move(report);
 			}
 		}
 		Json batch;
@@ -254,6 +264,9 @@ MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_
 	Drive d;
 	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events);
 	observe(players, d.events, out.events);
+	if (capture) {
+		note_round_start(out);
+	}
 	out.completed = drive(out, players, max_actions, capture, d);
 	return out;
 }
@@ -264,6 +277,9 @@ MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_
 	Drive d;
 	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events);
 	observe(players, d.events, out.events);
+	if (capture) {
+		note_round_start(out);
+	}
 	for (int round = 0; round < MAX_ROUNDS; ++round) {
 		if (!drive(out, players, max_actions, capture, d)) {
 			return out;
@@ -272,7 +288,13 @@ MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_
 			out.completed = true;
 			return out;
 		}
+		if (capture) {
+			out.rounds.ends.push_back(out.state.clone());
+		}
 		const Json batch = redeal(out, d.events);
+		if (capture) {
+			note_round_start(out);
+		}
 		observe(players, d.events, batch);
 	}
 	out.error = "hit the round cap without finishing";

@@ -25,6 +25,14 @@ public:
 		Json decisions = Json::array();  // decision records, when capturing
 		bool completed = false;
 		std::string error;
+		// When capturing: each round's start state and first action, and the state each round
+		// ended in before the next deal (the last round's end is state), so a capture needs no
+		// replay of the log.
+		struct Rounds {
+			std::vector<GameState> starts;
+			std::vector<int> first_actions;
+			std::vector<GameState> ends;
+		} rounds;
 	};
 
 	struct RoundStates {

@@ -41,19 +41,7 @@ ToolRun run_with_limit(const std::filesystem::path& exe, const std::vector<std::
 	ToolRun run;
 	const std::filesystem::path out_path = scratch / ".run-stdout";
 	const std::filesystem::path err_path = scratch / ".run-stderr";
-	std::vector<std::string> argv_text{exe.string()};
-	argv_text.insert(argv_text.end(), args.begin(), args.end());
-	std::vector<char*> argv;
-	for (std::string& arg : argv_text) {
-		argv.push_back(arg.data());
-	}
-	argv.push_back(nullptr);
-	const pid_t pid = ::fork();
-	if (pid == 0) {
-		if (std::freopen(out_path.c_str(), "wb", stdout) == nullptr ||
-		    std::freopen(err_path.c_str(), "wb", stderr) == nullptr) {
-			::_exit(127);
-		}
+	const pid_t pid = spawn_captured(exe, args, out_path, err_path, [reading] {
 		if (reading == Reading::BY_PERMISSION && ::geteuid() == 0) {
 			for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
 				if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) {
@@ -61,9 +49,7 @@ ToolRun run_with_limit(const std::filesystem::path& exe, const std::vector<std::
 				}
 			}
 		}
-		::execv(argv[0], argv.data());
-		::_exit(127);
-	}
+	});
 	if (pid < 0) {
 		ADD_FAILURE() << "could not run " << exe;
 		return run;
@@ -338,7 +324,7 @@ TEST_F(ProgramTest, WithNoScreenAGameThatWaitsForAPlayerIsRefused) {
 
 TEST_F(ProgramTest, TheTableNamesASeedTooLargeAndAZeroSeedAsARandomDeal) {
 	const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-	const ToolRun ran = run("kadi", {"--auto", "--players", "2", "--seed", "99999999999999999999"});
+	const ToolRun ran = run("kadi", {"--auto", "--players", "2", "--seed", "99999999999999999999", "--anim", "0"});
 	EXPECT_EQ(ran.exit_code, 0) << ran.err;
 	EXPECT_TRUE(has_line(ran.err_lines(),
 	                     "[table] --seed: \"99999999999999999999\" does not fit in 64 bits; read as 0, a random deal"))

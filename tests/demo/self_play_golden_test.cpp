@@ -8,9 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dev/dev_test_support.h"
@@ -52,14 +52,25 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 // The capture's meta block names the source revision and the weights file's digest; neither is
 // part of the games, so both are masked in the first lines of the text.
+std::string masked_meta_line(const std::string& line) {
+	for (const std::string_view key : {"\t\t\"commit\": \"", "\t\t\"weights\": \""}) {
+		if (line.rfind(key, 0) == 0) {
+			const std::size_t close = line.find('"', key.size());
+			if (close != std::string::npos) {
+				return std::string(key) + "@MASKED@" + line.substr(close);
+			}
+		}
+	}
+	return line;
+}
+
 std::string masked(const std::string& text) {
-	static const std::regex meta_line(R"re(^(\t\t"(commit|weights)": )"[^"]*")re");
 	std::istringstream in(text);
 	std::string out;
 	int number = 0;
 	for (std::string line; std::getline(in, line);) {
 		++number;
-		out += number <= 8 ? std::regex_replace(line, meta_line, "$1\"@MASKED@\"") : line;
+		out += number <= 8 ? masked_meta_line(line) : line;
 		if (!in.eof()) {
 			out += '\n';
 		}

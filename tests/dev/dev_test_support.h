@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -109,6 +110,33 @@ inline std::filesystem::path bin_dir() {
 #endif
 }
 
+// Starts exe with args (no shell), its standard output and error written to the two files;
+// in_child, when given, runs in the child just before the program starts. The child's id, or -1.
+inline pid_t spawn_captured(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                            const std::filesystem::path& out_path, const std::filesystem::path& err_path,
+                            const std::function<void()>& in_child = {}) {
+	std::vector<std::string> argv_text{exe.string()};
+	argv_text.insert(argv_text.end(), args.begin(), args.end());
+	std::vector<char*> argv;
+	for (std::string& arg : argv_text) {
+		argv.push_back(arg.data());
+	}
+	argv.push_back(nullptr);
+	const pid_t pid = ::fork();
+	if (pid == 0) {
+		if (std::freopen(out_path.c_str(), "wb", stdout) == nullptr ||
+		    std::freopen(err_path.c_str(), "wb", stderr) == nullptr) {
+			::_exit(127);
+		}
+		if (in_child) {
+			in_child();
+		}
+		::execv(argv[0], argv.data());
+		::_exit(127);
+	}
+	return pid;
+}
+
 // Runs bin_dir()/program with args (no shell), its output captured in files of scratch.
 inline ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
                         const std::filesystem::path& scratch) {
@@ -120,24 +148,7 @@ inline ToolRun run_tool(const std::string& program, const std::vector<std::strin
 	}
 	const std::filesystem::path out_path = scratch / ".tool-stdout";
 	const std::filesystem::path err_path = scratch / ".tool-stderr";
-	std::vector<std::string> argv_text{exe.string()};
-	argv_text.insert(argv_text.end(), args.begin(), args.end());
-	std::vector<char*> argv;
-	for (std::string& arg : argv_text) {
-		argv.push_back(arg.data());
-	}
-	argv.push_back(nullptr);
-
-	const pid_t pid = ::fork();
-	if (pid == 0) {
-		std::FILE* out = std::freopen(out_path.c_str(), "wb", stdout);
-		std::FILE* err = std::freopen(err_path.c_str(), "wb", stderr);
-		if (out == nullptr || err == nullptr) {
-			::_exit(127);
-		}
-		::execv(argv[0], argv.data());
-		::_exit(127);
-	}
+	const pid_t pid = spawn_captured(exe, args, out_path, err_path);
 	int status = 0;
 	if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
 		ADD_FAILURE() << "could not run " << exe;

@@ -196,6 +196,16 @@ TEST_F(DirectorTest, AtSpeedZeroTheBatchStillRetiresThePendingCardAndReceipts) {
 	EXPECT_TRUE(*done);
 	flush();
 	EXPECT_EQ(overlay_children(), 0);
+
+	// Served while off: the pending card goes at once instead of flying off as a bill, and no
+	// receipt is left in its place.
+	director->_show_pending_penalty_card("2H", 2);
+	ASSERT_EQ(overlay_children(), 1);
+	auto served = start(Json::array({event(Events::PENALTY_SERVED, {{"player", 2}, {"count", 2}, {"cards", {"2S"}}})}));
+	EXPECT_TRUE(*served);
+	flush();
+	EXPECT_EQ(overlay_children(), 0);
+	EXPECT_EQ(director->_pending_penalty_target, -1);
 }
 
 TEST_F(DirectorTest, ABatchPlaysStrictlyInOrderWaitingOnlyWhereItMust) {
@@ -419,11 +429,11 @@ TEST_F(DirectorTest, ABurstStormNeverHoldsMoreThanTheBudget) {
 				alive += burst->alive_count();
 			}
 		}
-		ASSERT_LE(alive, AnimationDirector::PARTICLE_BUDGET) << frame;
+		ASSERT_LE(alive, ParticleBudget::BUDGET) << frame;
 		step(16);
 	}
-	EXPECT_LE(peak, AnimationDirector::PARTICLE_BUDGET);
-	EXPECT_GT(peak, AnimationDirector::PARTICLE_BUDGET / 2);
+	EXPECT_LE(peak, ParticleBudget::BUDGET);
+	EXPECT_GT(peak, ParticleBudget::BUDGET / 2);
 	step(2000);
 	EXPECT_EQ(director->particle_load(), 0);
 	EXPECT_EQ(overlay_children(), 0);

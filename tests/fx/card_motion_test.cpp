@@ -313,9 +313,7 @@ TEST_F(CardMotionTest, APenaltyOfFiveEndsInASprayAndAJokerPenaltyShakesTheTable)
 	};
 	for (const Row& row : rows) {
 		SCOPED_TRACE(row.name);
-		stage = std::make_unique<EffectsStage>(*scene);
-		director = new AnimationDirector(stage.get());
-		stage->director = director;
+		fresh_stage();
 		const Json served = event(Events::PENALTY_SERVED, {{"player", 1}, {"count", row.count}, {"cards", row.cards}});
 		auto done = start([d = director, served] { return pickup(d, served); });
 		bool sprayed = false;
@@ -358,9 +356,7 @@ TEST_F(CardMotionTest, EveryMotionLastsItsScheduleTimesTheSpeed) {
 	for (const Row& row : rows) {
 		for (double speed : {0.6, 1.0, 1.4}) {
 			SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(speed));
-			stage = std::make_unique<EffectsStage>(*scene);
-			director = new AnimationDirector(stage.get());
-			stage->director = director;
+			fresh_stage();
 			director->speed_scale = speed;
 			auto done = play(row.events);
 			const std::int64_t took = run_out(done);
@@ -409,10 +405,7 @@ TEST_F(CardMotionTest, FlightsWhoseSceneGoesAwayEndQuietly) {
 	};
 	for (const Row& row : rows) {
 		SCOPED_TRACE(row.name);
-		scene = std::make_unique<QGraphicsScene>(0, 0, 720, 1100);
-		stage = std::make_unique<EffectsStage>(*scene);
-		director = new AnimationDirector(stage.get());
-		stage->director = director;
+		fresh_stage(true);
 		stage->arrivals = {{"2C", {200, 950}, 0.0}, {"KD", {260, 950}, 0.05}};
 		auto done = play(row.events);
 		step(row.at_ms);

@@ -185,6 +185,13 @@ protected:
 		kadi::SettingsStore::data()["haptics"] = true;
 		kadi::Haptics::reset();
 		kadi::Haptics::set_sink(&felt);
+		fresh_stage();
+	}
+	// A new stage and director, on a new scene first when asked (a row of a table of cases).
+	void fresh_stage(bool new_scene = false) {
+		if (new_scene) {
+			scene = std::make_unique<QGraphicsScene>(0, 0, 720, 1100);
+		}
 		stage = std::make_unique<EffectsStage>(*scene);
 		director = new kadi::AnimationDirector(stage.get());
 		stage->director = director;

@@ -115,9 +115,7 @@ TEST_F(EffectsTest, ABigStampFlashesAndSpraysAndAJokerShakesHarder) {
 	};
 	for (const Row& row : rows) {
 		SCOPED_TRACE(row.name);
-		stage = std::make_unique<EffectsStage>(*scene);
-		director = new AnimationDirector(stage.get());
-		stage->director = director;
+		fresh_stage();
 		const Json e = stack_event(Events::PENALTY_FORWARDED, row.cards, {3, 3, 3}, row.total, 2);
 		auto done = start([d = director, e] { return stamp(d, e); });
 		double widest = 0;
@@ -237,7 +235,8 @@ TEST_F(EffectsTest, WithTheAnimationsOffThePendingCardWaitsWithoutPinging) {
 	EXPECT_EQ(diamonds(), 0u);
 }
 
-// Which events take the pending card (aimed at seat 2) and seat 2's receipt off the table.
+// Which events take the pending card (aimed at seat 2) and seat 2's receipt off the table, with
+// the animations on and after they were turned off mid-round.
 TEST_F(EffectsTest, ThePendingCardAndReceiptsGoWithTheEventsThatRetireThem) {
 	struct Row {
 		const char* name;
@@ -253,27 +252,28 @@ TEST_F(EffectsTest, ThePendingCardAndReceiptsGoWithTheEventsThatRetireThem) {
 		{"a play by another seat", event(Events::CARD_PLAYED, {{"player", 1}, {"cards", {"5C"}}}), false, false},
 	};
 	const Json served = event(Events::PENALTY_SERVED, {{"player", 2}, {"count", 2}, {"cards", {"2H"}}});
-	for (const Row& row : rows) {
-		SCOPED_TRACE(row.name);
-		stage = std::make_unique<EffectsStage>(*scene);
-		director = new AnimationDirector(stage.get());
-		stage->director = director;
-		run_out(start([d = director, served] { return badge(d, served); }));
-		QPointer<PenaltyReceipt> receipt = stage->on_overlay<PenaltyReceipt>().at(0);
-		director->_show_pending_penalty_card("2C", 2);
-		QPointer<CardView> pending = director->_pending_penalty_card;
-		ASSERT_TRUE(pending);
-		auto done = play(Json::array({row.event}));
-		flush();
-		EXPECT_EQ(!pending, row.pending_goes);
-		EXPECT_EQ(director->_pending_penalty_target, row.pending_goes ? -1 : 2);
-		EXPECT_EQ(director->_penalty_badges.count(2), row.receipt_goes ? 0u : 1u);
-		run_out(done);
-		step(400);
-		EXPECT_EQ(!receipt, row.receipt_goes);
-		// Retiring is not serving: nothing is billed.
-		for (CardView* card : stage->on_overlay<CardView>()) {
-			EXPECT_NE(card->zValue(), 1700);
+	for (const double speed : {1.0, 0.0}) {
+		for (const Row& row : rows) {
+			SCOPED_TRACE(std::string(row.name) + " at speed " + std::to_string(speed));
+			fresh_stage();
+			run_out(start([d = director, served] { return badge(d, served); }));
+			QPointer<PenaltyReceipt> receipt = stage->on_overlay<PenaltyReceipt>().at(0);
+			director->_show_pending_penalty_card("2C", 2);
+			QPointer<CardView> pending = director->_pending_penalty_card;
+			ASSERT_TRUE(pending);
+			director->speed_scale = speed;
+			auto done = play(Json::array({row.event}));
+			flush();
+			EXPECT_EQ(!pending, row.pending_goes);
+			EXPECT_EQ(director->_pending_penalty_target, row.pending_goes ? -1 : 2);
+			EXPECT_EQ(director->_penalty_badges.count(2), row.receipt_goes ? 0u : 1u);
+			run_out(done);
+			step(400);
+			EXPECT_EQ(!receipt, row.receipt_goes);
+			// Retiring is not serving: nothing is billed.
+			for (CardView* card : stage->on_overlay<CardView>()) {
+				EXPECT_NE(card->zValue(), 1700);
+			}
 		}
 	}
 }
@@ -471,9 +471,7 @@ TEST_F(EffectsTest, AWonRoundThrowsConfettiAndCannonsAndStarsAtTheWinner) {
 	};
 	for (const Row& row : {Row{"a winner", 2, true}, Row{"no winner", -1, false}}) {
 		SCOPED_TRACE(row.name);
-		stage = std::make_unique<EffectsStage>(*scene);
-		director = new AnimationDirector(stage.get());
-		stage->director = director;
+		fresh_stage();
 		auto done = play(Json::array({event(Events::ROUND_WON, {{"player", row.winner}})}));
 		flush();
 		const auto burst_at = [&](QPointF where) -> ParticleBurst* {
@@ -501,10 +499,10 @@ TEST_F(EffectsTest, AWonRoundThrowsConfettiAndCannonsAndStarsAtTheWinner) {
 		EXPECT_GT(left->config().direction.x(), 0);
 		EXPECT_LT(right->config().direction.x(), 0);
 		for (ParticleBurst* cannon : {left, right}) {
-			EXPECT_GE(cannon->amount(), AnimationDirector::MIN_HALVED_BURST);
+			EXPECT_GE(cannon->amount(), ParticleBudget::MIN_CUT);
 			EXPECT_LE(cannon->amount(), 70);
 		}
-		EXPECT_LE(director->particle_load(), AnimationDirector::PARTICLE_BUDGET);
+		EXPECT_LE(director->particle_load(), ParticleBudget::BUDGET);
 		run_out(done);
 		step(3000);
 		EXPECT_EQ(stage->overlay_count(), 0);
@@ -543,10 +541,7 @@ TEST_F(EffectsTest, CuesFreedMidMotionEndQuietly) {
 	};
 	for (const Row& row : rows) {
 		SCOPED_TRACE(row.name);
-		scene = std::make_unique<QGraphicsScene>(0, 0, 720, 1100);
-		stage = std::make_unique<EffectsStage>(*scene);
-		director = new AnimationDirector(stage.get());
-		stage->director = director;
+		fresh_stage(true);
 		auto done = play(row.events);
 		step(row.at_ms);
 		if (row.free_stage) {

@@ -17,40 +17,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "game/stepped_animation_driver.h"
 #include "meta/settings.h"
 #include "platform/clock.h"
 #include "platform/scratch_folder.h"
 #include "platform/user_args.h"
 
 namespace kadi_test {
-
-// Animation time that moves only when stepped. A never-ending keeper animation keeps the driver
-// running, so its clock never restarts and jumps.
-class SteppedAnimationDriver : public QAnimationDriver {
-public:
-	qint64 elapsed() const override { return _ms; }
-	void step(qint64 ms) {
-		_ms += ms;
-		advance();
-	}
-	static SteppedAnimationDriver& instance() {
-		static SteppedAnimationDriver* driver = [] {
-			auto* d = new SteppedAnimationDriver;
-			d->install();
-			auto* keeper = new QVariantAnimation(d);
-			keeper->setStartValue(0.0);
-			keeper->setEndValue(1.0);
-			keeper->setDuration(1000);
-			keeper->setLoopCount(-1);
-			keeper->start();
-			return d;
-		}();
-		return *driver;
-	}
-
-private:
-	qint64 _ms = 0;
-};
 
 inline QApplication& application() {
 	static int argc = 1;

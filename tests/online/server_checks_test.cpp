@@ -3,13 +3,15 @@
 // the checks without the client library, run in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -45,6 +47,23 @@ std::vector<std::string> split_lines(const std::string& text) {
 		lines.push_back(line);
 	}
 	return lines;
+}
+
+// The part of line between prefix and suffix, when it has both; nullopt otherwise.
+std::optional<std::string> between(const std::string& line, std::string_view prefix, std::string_view suffix) {
+	if (line.size() < prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0 ||
+	    line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+		return std::nullopt;
+	}
+	return line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
+
+// True when text is there, not empty, and every character is of the class.
+bool all_of_class(const std::optional<std::string>& text, bool (*in_class)(char)) {
+	return text && !text->empty() && std::all_of(text->begin(), text->end(), in_class);
 }
 
 std::string read_file(const fs::path& path) {
@@ -173,15 +192,21 @@ TEST_F(ServerChecksTest, NakamaSmokePassesAndPrintsNoSecret) {
 	EXPECT_EQ(first.lines[0], "server:     http://127.0.0.1:" + std::to_string(server.port()));
 	EXPECT_EQ(first.lines[1], "server key: set (16 chars)");
 	EXPECT_EQ(first.lines[2].rfind("platform:   Linux: lan=true", 0), 0u) << first.lines[2];
-	EXPECT_TRUE(std::regex_match(first.lines[3], std::regex("device:     sha256:[0-9a-f]{12} \\(\\d+ chars\\)")))
-		<< first.lines[3];
+	{
+		const std::optional<std::string> shown = between(first.lines[3], "device:     sha256:", " chars)");
+		const std::size_t gap = shown ? shown->find(" (") : std::string::npos;
+		ASSERT_EQ(gap, 12u) << first.lines[3];
+		EXPECT_TRUE(all_of_class(shown->substr(0, 12), is_hex))
+			<< first.lines[3];
+		EXPECT_TRUE(all_of_class(shown->substr(14), is_digit)) << first.lines[3];
+	}
 	EXPECT_EQ(first.lines[4], "user id:    " + server.user_id("kadi-dev"));
 	EXPECT_EQ(first.lines[5], "username:   kadi-dev");
 	EXPECT_EQ(first.lines[6], "new account:true");
-	std::smatch expiry;
-	ASSERT_TRUE(std::regex_match(first.lines[7], expiry, std::regex("expires in: (\\d+) s"))) << first.lines[7];
-	EXPECT_GE(std::stoi(expiry[1]), 3590);  // the stand-in's tokens last an hour
-	EXPECT_LE(std::stoi(expiry[1]), 3600);
+	const std::optional<std::string> expiry = between(first.lines[7], "expires in: ", " s");
+	ASSERT_TRUE(all_of_class(expiry, is_digit)) << first.lines[7];
+	EXPECT_GE(std::stoi(*expiry), 3590);  // the stand-in's tokens last an hour
+	EXPECT_LE(std::stoi(*expiry), 3600);
 	EXPECT_EQ(first.lines[8], "socket:     connected");
 	EXPECT_EQ(first.lines[9], "RESULT: PASS");
 
@@ -324,8 +349,9 @@ TEST_F(ServerChecksTest, ClubsSmokeMakesAClubAndASecondProfileJoinsIt) {
 	EXPECT_EQ(made.exit_code, 0) << made.out << made.err;
 	ASSERT_EQ(made.lines.size(), 5u) << made.out;
 	EXPECT_EQ(made.lines[0], R"(mine before: {"ok":false})");
-	EXPECT_TRUE(std::regex_match(made.lines[1],
-	                             std::regex(R"re(created: \{"ok":true,"id":"club-1","code":"K7Q2M","name":"Smoke Club \d+","tag":"SMK"\})re")))
+	EXPECT_TRUE(all_of_class(between(made.lines[1], R"(created: {"ok":true,"id":"club-1","code":"K7Q2M","name":"Smoke Club )",
+	                                 R"(","tag":"SMK"})"),
+	                         is_digit))
 		<< made.lines[1];
 	const std::string one = server.user_id("clubs-one");
 	ASSERT_NE(one, "");

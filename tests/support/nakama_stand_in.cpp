@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <regex>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -105,10 +104,20 @@ bool has_control(std::string_view text) {
 	return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; });
 }
 
+// The server's pattern ".+@.+\\..+": something, an "@", something, a dot, something. The earliest "@"
+// after the first character leaves the most room for the dot.
+bool looks_like_email(std::string_view email) {
+	const std::size_t at = email.find('@', 1);
+	if (at == std::string_view::npos || email.size() < at + 4) {
+		return false;
+	}
+	const std::size_t dot = email.find('.', at + 2);
+	return dot != std::string_view::npos && dot + 1 < email.size();
+}
+
 bool valid_email(std::string_view email) {
-	static const std::regex EMAIL_PATTERN(".+@.+\\..+");
 	return email.size() >= EMAIL_MIN && email.size() <= EMAIL_MAX && !has_control_or_space(email) &&
-	       std::regex_match(email.begin(), email.end(), EMAIL_PATTERN);
+	       looks_like_email(email);
 }
 
 bool valid_username(std::string_view name) {

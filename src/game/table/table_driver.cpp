@@ -179,10 +179,12 @@ QCoro::Task<bool> TableScreen::_apply(int actor, Json action) {
 
 	QPointer<TableScreen> self(this);
 	const int generation = _begin_motion(counts_before, arrived, events);
+	_applying = true;
 	co_await _director->play(events);
 	if (!_is_current(self)) {
 		co_return true;
 	}
+	_applying = false;
 	_end_motion(generation);
 	_refresh();
 	_maybe_show_results();
@@ -196,6 +198,13 @@ QCoro::Task<> TableScreen::_submit(Json action) {
 	// later: at a host the own seat counts as present again; a client sends the action to the
 	// host instead.
 	if (_mode == Launch::Mode::CLIENT) {
+		co_return;
+	}
+	// A tap while a batch plays or another submit runs would start a second batch over the first
+	// and clear the running submit's flag. While a bot only thinks the tap goes on: the engine
+	// takes a catch from any seat in the catch window.
+	if (_applying || _submitting) {
+		log_line(table_keys::LOG_TAG, format_text(table_keys::SUBMIT_WHILE_BUSY, {compact(action)}));
 		co_return;
 	}
 	co_await _submit_for(_seat, std::move(action));

@@ -14,6 +14,7 @@ inline constexpr std::string_view SCENARIO_TAG = "scenario";
 
 // Diagnostic texts (printf-style patterns, filled through format_text).
 inline constexpr std::string_view REJECTED = "rejected: %s (%s)";
+inline constexpr std::string_view SUBMIT_WHILE_BUSY = "refused while the table is busy: %s";
 inline constexpr std::string_view NO_STATE = "the engine was reached with no state (mode %d)";
 inline constexpr std::string_view LEAVING_AFTER = "leaving the table (--leave-after)";
 inline constexpr std::string_view NO_NETWORKED_TABLE = "this build cannot seat a networked table (mode %d)";

@@ -82,30 +82,12 @@ int clamp_to_int(std::int64_t value) {
 	                                                 std::numeric_limits<int>::max()));
 }
 
-// An argument as a complaint shows it: control bytes written as \xNN, so a stray byte can
-// neither cut the line short nor move the terminal.
-std::string printable(std::string_view text) {
-	static constexpr char HEX[] = "0123456789abcdef";
-	std::string out;
-	for (const char c : text) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte < 0x20 || byte == 0x7f) {
-			out += "\\x";
-			out += HEX[byte >> 4];
-			out += HEX[byte & 0x0f];
-		} else {
-			out += c;
-		}
-	}
-	return out;
-}
-
 class Reader {
 public:
 	explicit Reader(OptionsRead& out) : _out(out) {}
 
 	void complain(std::string_view pattern, const std::string& a, const std::string& b = {}) {
-		_out.complaints.push_back(format_text(pattern, {printable(a), printable(b)}));
+		_out.complaints.push_back(format_text(pattern, {printable_argument(a), printable_argument(b)}));
 	}
 
 	std::int64_t whole(const std::string& name, const std::string& value) {

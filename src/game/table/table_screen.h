@@ -207,6 +207,8 @@ public:
 	std::vector<bool> _match_out;
 	bool _busy = false;
 	bool _submitting = false;
+	// A batch's motion plays (from the engine's answer to the director's end).
+	bool _applying = false;
 	// The settings screen is open: the driver and the timers pause.
 	bool _settings_open = false;
 	double think_seconds = DEFAULT_THINK_SECONDS;

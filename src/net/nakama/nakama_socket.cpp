@@ -1,7 +1,9 @@
 #include "net/nakama/nakama_socket.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
-#include <regex>
+#include <string_view>
 #include <utility>
 
 #include <QNetworkRequest>
@@ -42,10 +44,15 @@ Result<T> failed(Failure failure, std::string_view what, const std::vector<std::
 
 // Qt reports a refused upgrade only in its error text: "... Unhandled http status code: 401 (...)".
 int handshake_status(const std::string& error_text) {
-	static const std::regex STATUS_PATTERN("status code: ([0-9]{3})");
-	std::smatch match;
-	if (std::regex_search(error_text, match, STATUS_PATTERN)) {
-		return std::stoi(match[1].str());
+	static constexpr std::string_view MARK = "status code: ";
+	for (std::size_t at = error_text.find(MARK); at != std::string::npos; at = error_text.find(MARK, at + 1)) {
+		const std::size_t digits = at + MARK.size();
+		if (digits + 3 <= error_text.size() &&
+		    std::all_of(error_text.begin() + static_cast<std::ptrdiff_t>(digits),
+		                error_text.begin() + static_cast<std::ptrdiff_t>(digits + 3),
+		                [](unsigned char c) { return std::isdigit(c) != 0; })) {
+			return std::stoi(error_text.substr(digits, 3));
+		}
 	}
 	return 0;
 }

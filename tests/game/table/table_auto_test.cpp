@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -106,7 +105,7 @@ TEST(KadiProgramTest, AnAutoRunPlaysOneRoundOffscreenAndSaysWhoWon) {
 	TempFolder scratch;
 	ScopedEnv user_dir("KADI_USER_DIR", user.path().string());
 	ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-	const ToolRun run = run_tool("kadi", {"--auto", "--seed", "11"}, scratch.path());
+	const ToolRun run = run_tool("kadi", {"--auto", "--seed", "11", "--anim", "0"}, scratch.path());
 	ASSERT_EQ(run.exit_code, 0) << run.err;
 	const std::vector<std::string> lines = run.out_lines();
 	ASSERT_EQ(lines.size(), 1u) << run.out;
@@ -150,7 +149,7 @@ TEST(KadiProgramTest, WithoutADisplayOnlyAnAutoRunStarts) {
 	EXPECT_EQ(refused.exit_code, 1);
 	EXPECT_NE(refused.err.find("kadi: no display"), std::string::npos) << refused.err;
 
-	const ToolRun played = run_tool("kadi", {"--", "--auto", "--seed", "5", "--players", "2"}, scratch.path());
+	const ToolRun played = run_tool("kadi", {"--", "--auto", "--seed", "5", "--players", "2", "--anim", "0"}, scratch.path());
 	EXPECT_EQ(played.exit_code, 0) << played.err;
 	EXPECT_EQ(played.out_lines().size(), 1u) << played.out;
 }

@@ -162,6 +162,56 @@ TEST(DriverTest, ARefusedPersonActionChangesNothing) {
 	EXPECT_EQ(rig.table->_actor(), 0);
 }
 
+// One batch at a time: a tap while the person's own play is still showing, or while a bot's batch
+// plays, is refused before it reaches the engine, and the running submit keeps its flag; a tap
+// while a bot only thinks still goes to the engine.
+TEST(DriverTest, ASubmitWhileABatchPlaysIsRefusedAndChangesNothing) {
+	GameState s = bots_then_person();
+	s.current = 0;
+	TableRig rig({"--think", "0.5", "--anim", "1"});
+	stage(rig, s);
+	const std::string refused_draw = "[table] refused while the table is busy: {\"type\":\"draw\"}\n";
+
+	rig.table->_submit(Json::parse(R"({"type": "play", "cards": ["5S"]})"));
+	ASSERT_EQ(rig.batches.size(), 1u);
+	ASSERT_TRUE(rig.table->_submitting) << "the play's batch ended at once; nothing to tap into";
+	const Json state_during = rig.table->_state->to_dict();
+	testing::internal::CaptureStderr();
+	rig.table->_submit(Json::parse(R"({"type": "draw"})"));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), refused_draw);
+	EXPECT_EQ(rig.batches.size(), 1u);
+	EXPECT_EQ(rig.table->_state->to_dict(), state_during);
+	EXPECT_TRUE(rig.table->_submitting);
+
+	// The bot's turn: while its batch plays, the person's tap is refused the same way.
+	// The animations run on the stepped animation clock, a frame at a time.
+	const auto play_until = [&rig](auto done) {
+		for (int frame = 0; frame < 2000 && !done(); ++frame) {
+			table_test::advance(rig, FRAME);
+		}
+		return done();
+	};
+	// While the bot only thinks, a tap still reaches the engine (a catch may come from any seat).
+	ASSERT_TRUE(play_until([&] { return !rig.table->_submitting; }));
+	ASSERT_EQ(rig.batches.size(), 1u);
+	testing::internal::CaptureStderr();
+	rig.table->_submit(Json::parse(R"({"type": "draw"})"));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "[table] rejected: not the turn of this player ({\"type\":\"draw\"})\n");
+	ASSERT_TRUE(play_until([&] { return rig.batches.size() >= 2u && rig.table->_applying; }));
+	const std::size_t batches_then = rig.batches.size();
+	testing::internal::CaptureStderr();
+	rig.table->_submit(Json::parse(R"({"type": "draw"})"));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), refused_draw);
+	EXPECT_EQ(rig.batches.size(), batches_then);
+	ASSERT_TRUE(play_until([&] { return rig.table->_actor() == 0 && !rig.table->_busy; }));
+	EXPECT_FALSE(rig.table->_submitting);
+	// Only the bots moved after the person's play: the refused draws never reached the engine.
+	for (std::size_t i = 1; i < rig.batches.size(); ++i) {
+		EXPECT_NE(json_int32(member(rig.batches[i].events[0], event_keys::PLAYER), -1), 0) << "batch " << i;
+	}
+}
+
 TEST(DriverTest, APersonMovingOutOfTurnIsRefusedAndTheBotsGoOn) {
 	TableRig rig({"--think", "2"});
 	stage(rig, bots_then_person());

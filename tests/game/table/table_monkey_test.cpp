@@ -34,7 +34,6 @@ namespace kadi {
 namespace {
 
 using kadi_test::Monkey;
-using kadi_test::SteppedAnimationDriver;
 using table_test::TableRig;
 
 // Slack on every deadline: a gesture may hold the clock for a while before the check comes, and a
@@ -104,24 +103,8 @@ private:
 	ManualClock& _clock;
 };
 
-// Frames of timers and animations together, with the posted events (queued starts, deferred
-// deletions) between them, as the main loop runs them.
-void flush() {
-	QCoreApplication::processEvents();
-	QCoreApplication::processEvents();
-	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void advance(TableRig& rig, std::int64_t ms) {
-	while (ms > 0) {
-		const std::int64_t chunk = std::min<std::int64_t>(ms, TableScreen::FRAME_MS);
-		flush();
-		rig.clock.advance(chunk);
-		SteppedAnimationDriver::instance().step(chunk);
-		ms -= chunk;
-	}
-	flush();
-}
+using table_test::advance;
+using table_test::flush;
 
 CardView* draw_card(const QGraphicsScene& scene) {
 	for (QGraphicsItem* item : scene.items()) {

@@ -32,24 +32,8 @@ namespace {
 using kadi_test::SteppedAnimationDriver;
 using table_test::TableRig;
 
-// Timers and animations advance together, with the posted events between them, as the main loop
-// runs them.
-void flush() {
-	QCoreApplication::processEvents();
-	QCoreApplication::processEvents();
-	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void advance(TableRig& rig, std::int64_t ms) {
-	while (ms > 0) {
-		const std::int64_t chunk = std::min<std::int64_t>(ms, TableScreen::FRAME_MS);
-		flush();
-		rig.clock.advance(chunk);
-		SteppedAnimationDriver::instance().step(chunk);
-		ms -= chunk;
-	}
-	flush();
-}
+using table_test::advance;
+using table_test::flush;
 
 // Frame by frame until done() or the limit; true when done() held.
 template <typename Done>

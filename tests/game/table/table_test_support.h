@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 
+#include "game/stepped_animation_driver.h"
 #include "game/table/program_end.h"
 #include "game/table/table_options.h"
 #include "game/table/table_screen.h"
@@ -42,6 +43,13 @@ struct Batch {
 	std::int64_t at_ms = 0;
 	Json events;
 };
+
+// The posted events (queued starts, deferred deletions) as the main loop runs them between frames.
+inline void flush() {
+	QCoreApplication::processEvents();
+	QCoreApplication::processEvents();
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // A table screen in a scene, on a manual clock that starts at 0, with a scratch per-user folder.
 class TableRig {
@@ -134,5 +142,18 @@ public:
 	int leave_requests = 0;
 	std::vector<int> end_codes;
 };
+
+// Timers and animations advance together, a frame at a time, with the posted events between
+// them, as the main loop runs them.
+inline void advance(TableRig& rig, std::int64_t ms) {
+	while (ms > 0) {
+		const std::int64_t chunk = std::min<std::int64_t>(ms, TableScreen::FRAME_MS);
+		flush();
+		rig.clock.advance(chunk);
+		kadi_test::SteppedAnimationDriver::instance().step(chunk);
+		ms -= chunk;
+	}
+	flush();
+}
 
 }  // namespace kadi::table_test
