@@ -390,7 +390,15 @@ public:
 				continue;  // every play of two cards or more would be refused
 			}
 			if (_group.size() >= 2 && (!is_joker(opener) || opener == _first_joker)) {
-				rank_chains(_group, [this](std::span<const Card> run) { offer(run, true); });
+				rank_chains(_group, [this](std::size_t n, Card* spare, const auto& fill) {
+					if (_dedupe || n == _hand.size()) {
+						fill(spare);
+						offer(std::span<const Card>(spare, n), true);
+					} else if (_out.size() < MAX_LISTED_MOVES) {
+						// Trusted and leaving cards in hand: offer would take it as it is.
+						fill(_out.add_room(MoveType::PLAY, n));
+					}
+				});
 			}
 			if (is_question(opener)) {
 				question_plays(p);
@@ -532,7 +540,6 @@ private:
 		CardSet closed;
 		std::vector<Card>& run = level.run;
 		const std::vector<std::uint16_t>& pick = level.pick;
-		run[0] = group[0];
 		for (std::size_t j = 0; j < k; ++j) {
 			const Card closer = group[pick[j]];
 			if (!closed.insert(closer)) {
@@ -547,14 +554,19 @@ private:
 					continue;
 				}
 			}
-			std::size_t n = 1;
-			for (std::size_t i = 0; i < k; ++i) {
-				if (i != j) {
-					run[n++] = group[level.pick[i]];
+			// The run is written where the caller wants it: straight into the move list when no
+			// test is left to make.
+			const auto fill = [&group, &pick, k, j, closer](Card* dst) {
+				dst[0] = group[0];
+				for (std::size_t i = 0; i < j; ++i) {
+					dst[i + 1] = group[pick[i]];
 				}
-			}
-			run[n++] = closer;
-			emit(std::span<const Card>(run.data(), n));
+				for (std::size_t i = j + 1; i < k; ++i) {
+					dst[i] = group[pick[i]];
+				}
+				dst[k] = closer;
+			};
+			emit(k + 1, run.data(), fill);
 			if (_out.size() >= MAX_LISTED_MOVES) {
 				return;
 			}
@@ -608,16 +620,29 @@ private:
 				const std::size_t stem = closed_chain.size() - 1;
 				std::vector<Card>& with_run = _scratch.with_run;
 				const std::span<const Card> head(closed_chain.data(), stem);
-				rank_chains(answer_group, [&](std::span<const Card> run) {
-					if (stem + run.size() != _hand.size()) {
+				// A short head goes into each run as one fixed block from a padded copy.
+				std::array<Card, MoveList::ROOM_SLACK> padded{};
+				const bool block = stem <= padded.size();
+				if (block) {
+					std::copy(head.begin(), head.end(), padded.begin());
+				}
+				rank_chains(answer_group, [&](std::size_t n, Card* spare, const auto& fill) {
+					if (stem + n != _hand.size()) {
 						// Trusted, unique and leaving cards in hand: offer would take it as it is.
 						if (_out.size() < MAX_LISTED_MOVES) {
-							_out.add(MoveType::PLAY, head, run);
+							Card* dst = _out.add_room(MoveType::PLAY, stem + n);
+							if (block) {
+								std::memcpy(dst, padded.data(), padded.size());
+							} else {
+								std::copy(head.begin(), head.end(), dst);
+							}
+							fill(dst + stem);
 						}
 						return;
 					}
+					fill(spare);
 					with_run.assign(head.begin(), head.end());
-					with_run.insert(with_run.end(), run.begin(), run.end());
+					with_run.insert(with_run.end(), spare, spare + n);
 					offer(with_run, true, true);
 				});
 			}

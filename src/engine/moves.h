@@ -2,6 +2,7 @@
 // Moves. The one form outside the engine is the action dictionary {"type", "cards"?,
 // "demand_suit"?, "demand_card"?}; inside, a Move is a type, a span of cards and the demand.
 // Lists of moves keep their cards in one pool so enumerating allocates nothing once warm.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,7 +34,7 @@ class MoveList {
 public:
 	void clear() {
 		_entries.clear();
-		_cards.clear();
+		_filled = 0;
 	}
 	std::size_t size() const { return _entries.size(); }
 	bool empty() const { return _entries.empty(); }
@@ -42,15 +43,27 @@ public:
 		return Move{e.type, std::span<const Card>(_cards.data() + e.offset, e.length)};
 	}
 	void add(MoveType type, std::span<const Card> cards = {}) {
-		_entries.push_back(Entry{type, static_cast<std::uint32_t>(_cards.size()), static_cast<std::uint32_t>(cards.size())});
-		_cards.insert(_cards.end(), cards.begin(), cards.end());
+		std::copy(cards.begin(), cards.end(), add_room(type, cards.size()));
 	}
 	// The same for a move whose cards are head followed by tail, without joining them first.
 	void add(MoveType type, std::span<const Card> head, std::span<const Card> tail) {
-		_entries.push_back(Entry{type, static_cast<std::uint32_t>(_cards.size()),
-		                         static_cast<std::uint32_t>(head.size() + tail.size())});
-		_cards.insert(_cards.end(), head.begin(), head.end());
-		_cards.insert(_cards.end(), tail.begin(), tail.end());
+		Card* dst = add_room(type, head.size() + tail.size());
+		std::copy(tail.begin(), tail.end(), std::copy(head.begin(), head.end(), dst));
+	}
+	// Bytes after a room that may be written as well (the next move overwrites them), so a caller
+	// can copy a short head as one fixed-size block.
+	static constexpr std::size_t ROOM_SLACK = 16;
+	// Room at the end of the pool for a move of n cards, which the caller fills; a listing writes
+	// its runs here without building them elsewhere first.
+	Card* add_room(MoveType type, std::size_t n) {
+		const std::size_t at = _filled;
+		_entries.push_back(Entry{type, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(n)});
+		if (at + n + ROOM_SLACK > _cards.size()) {
+			// The pool only grows, so a warm list sets no bytes it does not fill.
+			_cards.resize(std::max(at + n + ROOM_SLACK, _cards.size() * 2 + 64));
+		}
+		_filled = at + n;
+		return _cards.data() + at;
 	}
 	bool contains(const Move& move) const;
 
@@ -63,7 +76,8 @@ private:
 		std::uint32_t length;
 	};
 	std::vector<Entry> _entries;
-	std::vector<Card> _cards;
+	std::vector<Card> _cards;  // the pool; its first _filled cards are in use
+	std::size_t _filled = 0;
 };
 
 // An action dictionary read into a Move that owns its cards.
