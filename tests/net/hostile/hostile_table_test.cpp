@@ -351,8 +351,11 @@ TEST_P(HostileTable, TheHonestClientFinishesAndNothingHiddenLeaks) {
 		answered += NetProtocol::encode(resync).size();
 	}
 	EXPECT_LE(table.cost.bytes_sent, quiet.bytes_sent + SLACK_BYTES + answered) << "quiet round: " << quiet.bytes_sent;
-	// A guest that stops reading may have the host hold up to its queue bound for it.
-	const std::size_t may_hold = c.attack == Attack::NOT_READING ? ENetTransport::MAX_QUEUED_BYTES : SLACK_BYTES + answered;
+	// A guest that stops reading may have the host hold up to its queue bound for it; so may a
+	// flooding guest, whose answers queue behind the round's messages while ENet paces them out
+	// (how much sits there at once depends on the machine's pace, not on the flood).
+	const bool held_back = c.attack == Attack::NOT_READING || c.attack == Attack::RESUME_FLOOD;
+	const std::size_t may_hold = held_back ? ENetTransport::MAX_QUEUED_BYTES : SLACK_BYTES + answered;
 	EXPECT_LE(table.cost.peak_queued, quiet.peak_queued + may_hold) << "quiet round: " << quiet.peak_queued;
 	EXPECT_LE(table.cost.peak_connections, 4u);
 
