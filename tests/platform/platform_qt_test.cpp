@@ -211,20 +211,27 @@ TEST(UserFiles, PrivateFilesAreOwnerOnlyAndReplacedWhole) {
 class HeldUserFile : public testing::TestWithParam<bool> {
 protected:
 	bool locks_by_permission() const { return GetParam(); }
+	// Puts a file there that cannot be read: one without read permission, or a folder in its place.
+	void hold_file() {
+		if (locks_by_permission()) {
+			write_file(file, "{\"Ann\": {}}");
+			locked.emplace(file);
+			held = locked->is_unreadable();
+		} else {
+			fs::create_directory(file);
+			held = true;
+		}
+	}
 	test::ScratchFolder folder;
 	fs::path file = folder.path() / "records.json";
+	std::optional<test::UnreadableFile> locked;
+	bool held = false;
 };
 
 TEST_P(HeldUserFile, IsLoggedOnceAndNeitherReplacedMovedNorRemovedUntilItReadsAgain) {
-	std::optional<test::UnreadableFile> locked;
-	if (locks_by_permission()) {
-		write_file(file, "{\"Ann\": {}}");
-		locked.emplace(file);
-		if (!locked->is_unreadable()) {
-			GTEST_SKIP() << "this process can read a file without read permission";
-		}
-	} else {
-		fs::create_directory(file);
+	hold_file();
+	if (!held) {
+		GTEST_SKIP() << "this process can read a file without read permission";
 	}
 	testing::internal::CaptureStderr();
 	const JsonRead first = read_user_json_file(file, "test");
@@ -267,15 +274,9 @@ TEST_P(HeldUserFile, IsLoggedOnceAndNeitherReplacedMovedNorRemovedUntilItReadsAg
 }
 
 TEST_P(HeldUserFile, IsLeftAloneByAWriteThatComesBeforeAnyRead) {
-	std::optional<test::UnreadableFile> locked;
-	if (locks_by_permission()) {
-		write_file(file, "{\"Ann\": {}}");
-		locked.emplace(file);
-		if (!locked->is_unreadable()) {
-			GTEST_SKIP() << "this process can read a file without read permission";
-		}
-	} else {
-		fs::create_directory(file);
+	hold_file();
+	if (!held) {
+		GTEST_SKIP() << "this process can read a file without read permission";
 	}
 	const FileWrite written = write_user_json_file(file, Json::object());
 	const FileWrite secret = write_private_file_atomic(file, "x");

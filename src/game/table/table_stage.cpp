@@ -399,17 +399,7 @@ void TableStage::_refresh_hand() {
 	if (hand == nullptr) {
 		return;
 	}
-	const TableFacts facts = _table._view_facts();
-	HandInput input;
-	input.view = facts.view;
-	input.moves = facts.legal;
-	input.is_turn = facts.actor >= 0 && facts.actor == facts.seat;
-	input.selected = facts.selected;
-	input.just_picked = facts.just_picked;
-	input.fresh = facts.fresh;
-	input.released = facts.released;
-	input.hidden_arrivals = facts.hidden_arrivals;
-	hand->refresh(input);
+	hand->refresh(hand_input_of(_table._view_facts()));
 }
 
 void TableStage::_refresh_piles(int heap_landed, const Json& view) {

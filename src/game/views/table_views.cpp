@@ -16,6 +16,19 @@ namespace {
 constexpr int DEFAULT_SEATS = 4;
 }  // namespace
 
+HandInput hand_input_of(const TableFacts& facts) {
+	HandInput hand;
+	hand.view = facts.view;
+	hand.moves = facts.legal;
+	hand.is_turn = facts.actor >= 0 && facts.actor == facts.seat;
+	hand.selected = facts.selected;
+	hand.just_picked = facts.just_picked;
+	hand.fresh = facts.fresh;
+	hand.released = facts.released;
+	hand.hidden_arrivals = facts.hidden_arrivals;
+	return hand;
+}
+
 TableViews::TableViews(QGraphicsItem* parent) : KitItem(parent) {
 	set_pointer_mode(PointerMode::IGNORE);
 	_opponents = new OpponentsRow(this);
@@ -120,16 +133,7 @@ bool TableViews::refresh(const TableFacts& facts) {
 	_status->refresh(facts.view, facts.seat, facts.actor, about);
 	_score_chip->refresh(facts.view, facts.match_score_threshold);
 
-	HandInput hand;
-	hand.view = facts.view;
-	hand.moves = facts.legal;
-	hand.is_turn = facts.actor >= 0 && facts.actor == facts.seat;
-	hand.selected = facts.selected;
-	hand.just_picked = facts.just_picked;
-	hand.fresh = facts.fresh;
-	hand.released = facts.released;
-	hand.hidden_arrivals = facts.hidden_arrivals;
-	const bool rebuilt = _hand->refresh(hand);
+	const bool rebuilt = _hand->refresh(hand_input_of(facts));
 
 	_place_rows();
 	return rebuilt;

@@ -53,6 +53,9 @@ struct TableFacts {
 	TextAbout text_about;
 };
 
+// What the hand fan is given of the facts, the same whether the whole table or only the hand redraws.
+HandInput hand_input_of(const TableFacts& facts);
+
 class TableViews : public KitItem {
 	Q_OBJECT
 public:
