@@ -1,7 +1,10 @@
 #include "ai/notation.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -129,32 +132,49 @@ Json record_of(const MatchRunner::Outcome& outcome, Json& decisions, std::int64_
 
 // Writes a value as the whole file's dump would give it at depth levels of tabs, every object's
 // keys in ascending order: the same text as sorting the value and dumping it, without building the
-// sorted copy or the flat text first.
+// sorted copy or the flat text first. Text goes into room taken at the used end of the buffer,
+// which only grows, so a character costs a store rather than a call.
 class SortedText {
 public:
+	// Writes from the start of out; the bytes past what was written are left as they are.
 	explicit SortedText(std::string& out) : _out(out) {}
+	SortedText(const SortedText&) = delete;
+	SortedText& operator=(const SortedText&) = delete;
+
+	std::string_view written() const { return std::string_view(_out.data(), _used); }
+	void put(char c) { *room(1) = c; }
+	void text(std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()); }
 
 	void value(const Json& v, int depth) {
 		switch (v.type()) {
-		case Json::value_t::object: object(v, depth); break;
-		case Json::value_t::array: array(v, depth); break;
+		case Json::value_t::object: object(v.get_ref<const Json::object_t&>(), depth); break;
+		case Json::value_t::array: array(v.get_ref<const Json::array_t&>(), depth); break;
 		case Json::value_t::string: string(v.get_ref<const std::string&>()); break;
-		case Json::value_t::number_integer: integer(v.get<std::int64_t>()); break;
-		case Json::value_t::number_unsigned: integer(v.get<std::uint64_t>()); break;
-		case Json::value_t::boolean: _out += v.get<bool>() ? "true" : "false"; break;
-		case Json::value_t::null: _out += "null"; break;
-		default: _out += v.dump(-1, ' ', false, Json::error_handler_t::replace); break;  // reals and the rest
+		case Json::value_t::number_integer: integer(v.get_ref<const Json::number_integer_t&>()); break;
+		case Json::value_t::number_unsigned: integer(v.get_ref<const Json::number_unsigned_t&>()); break;
+		case Json::value_t::boolean: text(v.get_ref<const Json::boolean_t&>() ? "true" : "false"); break;
+		case Json::value_t::null: text("null"); break;
+		case Json::value_t::number_float: real(v.get_ref<const Json::number_float_t&>()); break;
+		default: text(v.dump(-1, ' ', false, Json::error_handler_t::replace)); break;
 		}
 	}
 
 private:
-	void object(const Json& v, int depth) {
-		if (v.empty()) {
-			_out += "{}";
+	using Item = Json::object_t::value_type;
+
+	// The strings' own order; most keys differ in their first byte, which settles it without a call.
+	static bool key_less(const std::string& a, const std::string& b) {
+		if (!a.empty() && !b.empty() && a[0] != b[0]) {
+			return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+		}
+		return a < b;
+	}
+
+	void object(const Json::object_t& map, int depth) {
+		if (map.empty()) {
+			text("{}");
 			return;
 		}
-		using Item = Json::object_t::value_type;
-		const auto& map = v.get_ref<const Json::object_t&>();
 		// Most objects here have a handful of keys: their order is taken on the stack.
 		constexpr std::size_t SMALL = 16;
 		const Item* small[SMALL];
@@ -167,76 +187,165 @@ private:
 		std::size_t count = 0;
 		bool in_order = true;
 		for (const auto& item : map) {
-			if (count > 0 && !(items[count - 1]->first < item.first)) {
+			if (count > 0 && !key_less(items[count - 1]->first, item.first)) {
 				in_order = false;
 			}
 			items[count++] = &item;
 		}
 		if (!in_order) {
-			// Keys of one object are distinct, so any sort gives the one order.
-			std::sort(items, items + count, [](const Item* a, const Item* b) { return a->first < b->first; });
+			sort_keys(items, count);
 		}
-		_out += '{';
-		bool first = true;
+		put('{');
 		for (std::size_t i = 0; i < count; ++i) {
-			const Item* item = items[i];
-			if (!first) {
-				_out += ',';
+			if (i > 0) {
+				put(',');
 			}
-			_out += '\n';
-			first = false;
-			indent(depth + 1);
-			string(item->first);
-			_out.append(": ", 2);
-			value(item->second, depth + 1);
+			line(depth + 1);
+			string(items[i]->first);
+			text(": ");
+			value(items[i]->second, depth + 1);
 		}
-		_out += '\n';
-		indent(depth);
-		_out += '}';
+		line(depth);
+		put('}');
 	}
-	void array(const Json& v, int depth) {
-		if (v.empty()) {
-			_out += "[]";
+	// Objects out of order are mostly of a few shapes (views, snapshots) met again and again: the
+	// order found for a shape's key list is kept and reused while the keys are the same.
+	struct KnownOrder {
+		std::vector<std::string> keys;  // as met
+		std::vector<std::uint16_t> order;
+	};
+	static constexpr std::size_t KNOWN_ORDERS = 8;
+
+	static void sort_keys(const Item** items, std::size_t count) {
+		static thread_local std::array<KnownOrder, KNOWN_ORDERS> known;
+		static thread_local std::size_t next_slot = 0;
+		for (KnownOrder& k : known) {
+			if (k.keys.size() != count) {
+				continue;
+			}
+			bool same = true;
+			for (std::size_t i = 0; i < count && same; ++i) {
+				same = k.keys[i] == items[i]->first;
+			}
+			if (!same) {
+				continue;
+			}
+			const Item* met[KNOWN_LIMIT];
+			std::copy(items, items + count, met);
+			for (std::size_t i = 0; i < count; ++i) {
+				items[i] = met[k.order[i]];
+			}
 			return;
 		}
-		_out += '[';
-		bool first = true;
-		for (const Json& item : v) {
-			if (!first) {
-				_out += ',';
-			}
-			_out += '\n';
-			first = false;
-			indent(depth + 1);
-			value(item, depth + 1);
+		if (count > KNOWN_LIMIT) {
+			std::sort(items, items + count, [](const Item* a, const Item* b) { return key_less(a->first, b->first); });
+			return;
 		}
-		_out += '\n';
-		indent(depth);
-		_out += ']';
+		KnownOrder& slot = known[next_slot];
+		next_slot = (next_slot + 1) % KNOWN_ORDERS;
+		slot.keys.clear();
+		for (std::size_t i = 0; i < count; ++i) {
+			slot.keys.push_back(items[i]->first);
+		}
+		slot.order.resize(count);
+		for (std::size_t i = 0; i < count; ++i) {
+			slot.order[i] = static_cast<std::uint16_t>(i);
+		}
+		// Keys of one object are distinct, so any sort gives the one order.
+		std::sort(slot.order.begin(), slot.order.end(),
+		          [items](std::uint16_t a, std::uint16_t b) { return key_less(items[a]->first, items[b]->first); });
+		const Item* met[KNOWN_LIMIT];
+		std::copy(items, items + count, met);
+		for (std::size_t i = 0; i < count; ++i) {
+			items[i] = met[slot.order[i]];
+		}
 	}
-	void indent(int depth) { _out.append(static_cast<std::size_t>(depth), '\t'); }
+	// Objects wider than this are sorted each time.
+	static constexpr std::size_t KNOWN_LIMIT = 64;
+
+	void array(const Json::array_t& list, int depth) {
+		if (list.empty()) {
+			text("[]");
+			return;
+		}
+		put('[');
+		for (std::size_t i = 0; i < list.size(); ++i) {
+			if (i > 0) {
+				put(',');
+			}
+			line(depth + 1);
+			value(list[i], depth + 1);
+		}
+		line(depth);
+		put(']');
+	}
+
+	[[gnu::always_inline]] char* room(std::size_t n) {
+		if (_used + n > _out.size()) [[unlikely]] {
+			grow(n);
+		}
+		char* at = _out.data() + _used;
+		_used += n;
+		return at;
+	}
+	[[gnu::noinline]] void grow(std::size_t n) { _out.resize(std::max(_used + n, _out.size() * 2 + 4096)); }
+	// A line break and depth tabs: a shallow one is copied as one fixed block, and the bytes past
+	// it are overwritten by what follows.
+	[[gnu::always_inline]] void line(int depth) {
+		static constexpr char BREAK[32] = {'\n', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+		                                   '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+		                                   '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
+		auto tabs = static_cast<std::size_t>(depth);
+		if (tabs < sizeof BREAK) {
+			char* at = room(sizeof BREAK);
+			std::memcpy(at, BREAK, sizeof BREAK);
+			_used -= sizeof BREAK - (tabs + 1);
+			return;
+		}
+		put('\n');
+		for (; tabs > 0; --tabs) {
+			put('\t');
+		}
+	}
 	template <typename Int>
 	void integer(Int n) {
-		char buffer[24];
-		const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-		_out.append(buffer, end);
+		constexpr std::size_t MOST = 24;
+		char* at = room(MOST);
+		const char* end = std::to_chars(at, at + MOST, n).ptr;
+		_used -= MOST - static_cast<std::size_t>(end - at);
+	}
+	// As the library's dump writes a real: its shortest round-trip digits, and null when not finite.
+	void real(double x) {
+		if (!std::isfinite(x)) {
+			text("null");
+			return;
+		}
+		constexpr std::size_t MOST = 64;
+		char* at = room(MOST);
+		const char* end = nlohmann::detail::to_chars(at, at + MOST, x);
+		_used -= MOST - static_cast<std::size_t>(end - at);
 	}
 	// Plain printable ASCII stands as it is; anything that needs escaping or is not ASCII is left
 	// to the library's own escaping.
-	void string(const std::string& text) {
-		for (const char c : text) {
+	void string(const std::string& s) {
+		const std::size_t n = s.size();
+		char* at = room(n + 2);
+		at[0] = '"';
+		for (std::size_t i = 0; i < n; ++i) {
+			const char c = s[i];
 			const auto u = static_cast<unsigned char>(c);
 			if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
-				_out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+				_used -= n + 2;
+				text(Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
 				return;
 			}
+			at[i + 1] = c;
 		}
-		_out += '"';
-		_out += text;
-		_out += '"';
+		at[n + 1] = '"';
 	}
 
 	std::string& _out;
+	std::size_t _used = 0;
 };
 
 }  // namespace
@@ -347,13 +456,13 @@ void CaptureWriter::add(Json record) {
 	if (_file == nullptr) {
 		return;
 	}
-	_text.clear();
+	SortedText text(_text);
 	if (_count > 0) {
-		_text += ',';
+		text.put(',');
 	}
-	_text += RECORD_INDENT;
-	SortedText(_text).value(record, 2);
-	_write(_text);
+	text.text(RECORD_INDENT);
+	text.value(record, 2);
+	_write(text.written());
 	++_count;
 }
 

@@ -38,16 +38,37 @@ constexpr Card make_card(Rank rank, Suit suit) {
 }
 constexpr Card make_joker(int number) { return static_cast<Card>(FIRST_JOKER + number - 1); }
 constexpr bool is_joker(Card c) { return c >= FIRST_JOKER && c != NO_CARD; }
-constexpr Rank rank_of(Card c) { return c < FIRST_JOKER ? static_cast<Rank>(c % RANK_NB) : RANK_NONE; }
-constexpr Suit suit_of(Card c) { return c < FIRST_JOKER ? static_cast<Suit>(c / RANK_NB) : SUIT_NONE; }
+namespace card_detail {
+// Rank and suit of every byte value, so the engine's hot loops read them rather than divide.
+inline constexpr std::uint8_t ANSWER = 1;
+inline constexpr std::uint8_t QUESTION = 2;
+inline constexpr std::uint8_t PENALTY = 4;
+struct RankSuit {
+	Rank rank[256];
+	Suit suit[256];
+	std::uint8_t kind[256];  // ANSWER, QUESTION, PENALTY bits
+};
+inline constexpr RankSuit RANK_SUIT = [] {
+	RankSuit table{};
+	for (int c = 0; c < 256; ++c) {
+		const Rank r = c < FIRST_JOKER ? static_cast<Rank>(c % RANK_NB) : RANK_NONE;
+		table.rank[c] = r;
+		table.suit[c] = c < FIRST_JOKER ? static_cast<Suit>(c / RANK_NB) : SUIT_NONE;
+		const bool joker = c >= FIRST_JOKER && c != NO_CARD;
+		const bool answer = r == RANK_4 || r == RANK_5 || r == RANK_6 || r == RANK_7 || r == RANK_9 || r == RANK_T;
+		table.kind[c] = static_cast<std::uint8_t>((answer ? ANSWER : 0) | (r == RANK_8 || r == RANK_Q ? QUESTION : 0) |
+		                                          (joker || r == RANK_2 || r == RANK_3 ? PENALTY : 0));
+	}
+	return table;
+}();
+}  // namespace card_detail
+constexpr Rank rank_of(Card c) { return card_detail::RANK_SUIT.rank[c]; }
+constexpr Suit suit_of(Card c) { return card_detail::RANK_SUIT.suit[c]; }
 constexpr int joker_number(Card c) { return is_joker(c) ? c - FIRST_JOKER + 1 : 0; }
 
-constexpr bool is_answer(Card c) {
-	const Rank r = rank_of(c);
-	return r == RANK_4 || r == RANK_5 || r == RANK_6 || r == RANK_7 || r == RANK_9 || r == RANK_T;
-}
-constexpr bool is_question(Card c) { return rank_of(c) == RANK_8 || rank_of(c) == RANK_Q; }
-constexpr bool is_penalty(Card c) { return is_joker(c) || rank_of(c) == RANK_2 || rank_of(c) == RANK_3; }
+constexpr bool is_answer(Card c) { return (card_detail::RANK_SUIT.kind[c] & card_detail::ANSWER) != 0; }
+constexpr bool is_question(Card c) { return (card_detail::RANK_SUIT.kind[c] & card_detail::QUESTION) != 0; }
+constexpr bool is_penalty(Card c) { return (card_detail::RANK_SUIT.kind[c] & card_detail::PENALTY) != 0; }
 constexpr bool is_ace(Card c) { return rank_of(c) == RANK_A; }
 constexpr bool is_jump(Card c) { return rank_of(c) == RANK_J; }
 constexpr bool is_reverse(Card c) { return rank_of(c) == RANK_K; }

@@ -21,8 +21,19 @@ static_assert(sizeof(NAMES) / sizeof(NAMES[0]) == static_cast<std::size_t>(Event
 
 using namespace event_keys;
 
-Json ints(std::span<const std::int32_t> values) {
+// An empty list with room for count entries: growing one entry at a time copies it every time.
+Json array_with_room(std::size_t count) {
 	Json out = Json::array();
+	out.get_ref<Json::array_t&>().reserve(count);
+	return out;
+}
+
+// Keys of the widest event; an event's keys are put in a list with room for them all, which would
+// otherwise copy its entries as it grows.
+constexpr std::size_t MOST_EVENT_KEYS = 6;
+
+Json ints(std::span<const std::int32_t> values) {
+	Json out = array_with_room(values.size());
 	for (auto v : values) {
 		out.push_back(v);
 	}
@@ -30,7 +41,7 @@ Json ints(std::span<const std::int32_t> values) {
 }
 
 Json flags(std::span<const std::int32_t> values) {
-	Json out = Json::array();
+	Json out = array_with_room(values.size());
 	for (auto v : values) {
 		out.push_back(v != 0);
 	}
@@ -38,7 +49,7 @@ Json flags(std::span<const std::int32_t> values) {
 }
 
 Json codes(std::span<const std::int32_t> values) {
-	Json out = Json::array();
+	Json out = array_with_room(values.size());
 	for (auto v : values) {
 		out.push_back(card_code(static_cast<Card>(v)));
 	}
@@ -110,6 +121,7 @@ const Event* EventList::find(EventType type) const {
 Json EventList::to_json(std::size_t index) const {
 	const Event& e = _events[index];
 	Json out = Json::object();
+	out.get_ref<Json::object_t&>().reserve(MOST_EVENT_KEYS);
 	out["seq"] = e.seq;
 	out["type"] = std::string(Events::name(e.type));
 	const auto list = [&](int i) { return this->list(e.lists[i]); };
@@ -235,7 +247,7 @@ Json EventList::to_json(std::size_t index) const {
 }
 
 Json EventList::to_json() const {
-	Json out = Json::array();
+	Json out = array_with_room(_events.size());
 	for (std::size_t i = 0; i < _events.size(); ++i) {
 		out.push_back(to_json(i));
 	}

@@ -15,9 +15,16 @@ std::shared_ptr<const HouseRules> default_rules() {
 	return rules;
 }
 
+// An empty list with room for count entries: growing one entry at a time copies it every time.
+Json array_with_room(std::size_t count) {
+	Json out = Json::array();
+	out.get_ref<Json::array_t&>().reserve(count);
+	return out;
+}
+
 template <typename T, std::size_t N>
 Json seat_ints(const std::array<T, N>& values, int count) {
-	Json out = Json::array();
+	Json out = array_with_room(static_cast<std::size_t>(count));
 	for (int i = 0; i < count; ++i) {
 		out.push_back(values[static_cast<std::size_t>(i)]);
 	}
@@ -26,7 +33,7 @@ Json seat_ints(const std::array<T, N>& values, int count) {
 
 template <typename List>
 Json small_ints(const List& values) {
-	Json out = Json::array();
+	Json out = array_with_room(values.size());
 	for (auto v : values) {
 		out.push_back(static_cast<int>(v));
 	}
@@ -450,12 +457,13 @@ constexpr std::size_t VIEW_KEYS = 34;
 
 Json GameState::view_for(int seat) const {
 	Json out = Json::object();
-	Json counts = Json::array();
+	const auto seats = static_cast<std::size_t>(_player_count);
+	Json counts = array_with_room(seats);
 	for (int s = 0; s < _player_count; ++s) {
 		counts.push_back(hands[static_cast<std::size_t>(s)].size());
 	}
-	Json called = Json::array();
-	Json out_eliminated = Json::array();
+	Json called = array_with_room(seats);
+	Json out_eliminated = array_with_room(seats);
 	for (int s = 0; s < _player_count; ++s) {
 		called.push_back(kadi_called[static_cast<std::size_t>(s)]);
 		out_eliminated.push_back(eliminated[static_cast<std::size_t>(s)]);
@@ -506,7 +514,7 @@ Json GameState::view_for(int seat) const {
 }
 
 Json cards_to_json(std::span<const Card> cards) {
-	Json out = Json::array();
+	Json out = array_with_room(cards.size());
 	for (Card c : cards) {
 		out.push_back(card_code(c));
 	}

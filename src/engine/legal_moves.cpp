@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,61 @@ bool matches_top(const GameState& state, Card card) {
 	}
 	return rank_of(card) == rank_of(top) || suit_of(card) == suit_of(top);
 }
+
+// LegalMoves::can_open with the state's part read once: a listing asks it of every distinct card.
+// The answer for the 52 ordinary card values is one mask bit each; jokers open all together or not
+// at all, or by name when one is demanded.
+class OpenTest {
+public:
+	explicit OpenTest(const GameState& state) {
+		const HouseRules& rules = state.rules();
+		const Card top = state.top_card();
+		std::uint64_t on_top = ALL_CARDS;  // the cards that match the top (all on no top or a joker)
+		if (top != NO_CARD && !is_joker(top)) {
+			on_top = (SUIT_ROW << (static_cast<int>(suit_of(top)) * RANK_NB)) | (RANK_COLUMN << rank_of(top)) | (RANK_COLUMN << RANK_A);
+		}
+		if (state.jump_pending > 0) {
+			_mask = rules.jk_chainable ? RANK_COLUMN << RANK_J : 0;
+		} else if (state.penalty_stack > 0) {
+			const std::uint64_t penalties = (RANK_COLUMN << RANK_2) | (RANK_COLUMN << RANK_3);
+			_mask = (rules.penalties_stackable ? penalties & on_top : 0) | (rules.ace_blocks_penalty ? RANK_COLUMN << RANK_A : 0);
+			_jokers = rules.penalties_stackable;  // a joker is a penalty card and matches any top
+		} else if (state.demanded_card != NO_CARD) {
+			const Card demanded = state.demanded_card;
+			if (demanded < FIRST_JOKER) {
+				_mask = std::uint64_t{1} << demanded;
+			} else {
+				_joker = demanded;
+			}
+		} else if (state.demanded_suit != SUIT_NONE) {
+			_mask = (SUIT_ROW << (static_cast<int>(state.demanded_suit) * RANK_NB)) | (RANK_COLUMN << RANK_A);
+		} else {
+			_mask = on_top;
+			_jokers = true;
+		}
+	}
+	bool operator()(Card card) const {
+		if (card < FIRST_JOKER) {
+			return (_mask >> card) & 1;
+		}
+		return _jokers || card == _joker;
+	}
+
+private:
+	static constexpr std::uint64_t ALL_CARDS = (std::uint64_t{1} << FIRST_JOKER) - 1;
+	static constexpr std::uint64_t SUIT_ROW = (std::uint64_t{1} << RANK_NB) - 1;
+	static constexpr std::uint64_t RANK_COLUMN = [] {
+		std::uint64_t column = 0;
+		for (int s = 0; s < SUIT_NB; ++s) {
+			column |= std::uint64_t{1} << (s * RANK_NB);
+		}
+		return column;
+	}();
+
+	std::uint64_t _mask = 0;
+	bool _jokers = false;
+	Card _joker = NO_CARD;
+};
 
 // A set of card values in four words: clearing one costs next to nothing, where a flag per value
 // would cost a 256-byte fill at every use.
@@ -40,12 +96,9 @@ private:
 
 using Counts = std::array<std::uint16_t, CARD_VALUES>;
 
-// Everything a play must pass besides holding its cards.
-bool rules_ok(const GameState& state, int player, std::span<const Card> cards) {
+// Everything a play must pass besides holding its cards and its first card opening.
+bool rules_past_opening(const GameState& state, int player, std::span<const Card> cards) {
 	const HouseRules& rules = state.rules();
-	if (!LegalMoves::can_open(state, cards[0])) {
-		return false;
-	}
 	if (cards.size() > 1 && !rules.allow_multi_play) {
 		return false;
 	}
@@ -63,6 +116,11 @@ bool rules_ok(const GameState& state, int player, std::span<const Card> cards) {
 		}
 	}
 	return true;
+}
+
+// Everything a play must pass besides holding its cards.
+bool rules_ok(const GameState& state, int player, std::span<const Card> cards) {
+	return LegalMoves::can_open(state, cards[0]) && rules_past_opening(state, player, cards);
 }
 
 // Whether the counted hand holds every card of the play, copies counted.
@@ -89,9 +147,10 @@ bool held(std::span<const Card> cards, const CardList& hand) {
 		for (std::size_t j = 0; j <= i; ++j) {
 			wanted += cards[j] == cards[i] ? 1 : 0;
 		}
+		// Stops at the copy that makes up the number wanted (a held single is met halfway, on average).
 		std::size_t have = 0;
-		for (Card c : hand) {
-			have += c == cards[i] ? 1 : 0;
+		for (const Card* c = hand.begin(); c != hand.end() && have < wanted; ++c) {
+			have += *c == cards[i] ? 1 : 0;
 		}
 		if (have < wanted) {
 			return false;
@@ -294,6 +353,20 @@ private:
 	std::size_t _used = 0;
 };
 
+// A list of up to a hand's worth of entries, filled without a capacity test (a hand holds at most
+// MAX_CARDS cards, so neither can a list of its positions or codes).
+template <typename T>
+struct HandList {
+	std::array<T, MAX_CARDS> items;
+	std::size_t count = 0;
+
+	void clear() { count = 0; }
+	void push_back(T v) { items[count++] = v; }
+	std::size_t size() const { return count; }
+	const T* begin() const { return items.data(); }
+	const T* end() const { return items.data() + count; }
+};
+
 // One choice of group members for a run: its last pick and the choice it extends.
 struct ChoiceNode {
 	std::uint32_t parent;
@@ -305,17 +378,20 @@ struct Scratch {
 	struct Level {
 		std::vector<ChoiceNode> nodes;
 		std::vector<std::uint16_t> pick;
+		std::vector<Card> picked;  // the cards at pick, then room for a fixed-block read past them
+		std::vector<std::uint32_t> node_at;  // the current choice's node at each depth
+		std::vector<std::uint8_t> is_first;  // per group position: the first of its code among the others
+		std::uint64_t first_picks = 0;  // bit d: the pick at depth d + 1 is at a first position
 		std::vector<Card> run;
-		std::array<std::uint16_t, CARD_VALUES> first_at{};  // first position of each code among the others
 	};
 	Level levels[2];
 	Counts counts{};  // zero between listings
 	// Per listing: the hand positions of each group, of the question cards, and of the first card of
 	// each answer code, all in hand order; the hand's question codes, each once, in hand order.
-	std::array<std::vector<std::uint16_t>, GROUPS> members;
-	std::vector<std::uint16_t> questions;
-	std::vector<std::uint16_t> first_answers;
-	std::vector<Card> question_codes;
+	std::array<HandList<std::uint16_t>, GROUPS> members;
+	HandList<std::uint16_t> questions;
+	HandList<std::uint16_t> first_answers;
+	HandList<Card> question_codes;
 	std::vector<Card> group;
 	std::vector<Card> candidates;
 	std::vector<Card> closed_chain;
@@ -359,9 +435,6 @@ public:
 			const Card c = _hand[i];
 			const auto at = static_cast<std::uint16_t>(i);
 			_scratch.members[static_cast<std::size_t>(group_of(c))].push_back(at);
-			if (_first_joker == NO_CARD && is_joker(c)) {
-				_first_joker = c;
-			}
 			if (is_question(c)) {
 				_scratch.questions.push_back(at);
 				if (questions_met.insert(c)) {
@@ -374,7 +447,7 @@ public:
 		CardSet walked;
 		for (std::size_t p = 0; p < _hand.size(); ++p) {
 			const Card opener = _hand[p];
-			if (!walked.insert(opener) || !LegalMoves::can_open(_state, opener)) {
+			if (!_opens(opener) || !walked.insert(opener)) {
 				continue;
 			}
 			same_rank_group(p, _group);
@@ -389,7 +462,7 @@ public:
 			if (!_multi) {
 				continue;  // every play of two cards or more would be refused
 			}
-			if (_group.size() >= 2 && (!is_joker(opener) || opener == _first_joker)) {
+			if (_group.size() >= 2 && (!is_joker(opener) || opener == first_joker())) {
 				rank_chains(_group, [this](std::size_t n, Card* spare, const auto& fill) {
 					if (_dedupe || n == _hand.size()) {
 						fill(spare);
@@ -417,7 +490,7 @@ private:
 			return;
 		}
 		if (!trusted || cards.size() == _hand.size()) {
-			if (!held(cards, counts()) || !rules_ok(_state, _player, cards)) {
+			if (!held(cards, counts()) || !_opens(cards[0]) || !rules_past_opening(_state, _player, cards)) {
 				return;
 			}
 		}
@@ -426,6 +499,9 @@ private:
 		}
 		_out.add(MoveType::PLAY, cards);
 	}
+
+	// The hand's first joker: the first member of the joker group (asked only when it has one).
+	Card first_joker() const { return _hand[_scratch.members[JOKER_GROUP].items[0]]; }
 
 	// The hand's card counts, taken at the first play that needs testing in full.
 	Counts& counts() {
@@ -443,7 +519,7 @@ private:
 	void same_rank_group(std::size_t p, std::vector<Card>& group) const {
 		group.clear();
 		group.push_back(_hand[p]);
-		const std::vector<std::uint16_t>& members = _scratch.members[static_cast<std::size_t>(group_of(_hand[p]))];
+		const HandList<std::uint16_t>& members = _scratch.members[static_cast<std::size_t>(group_of(_hand[p]))];
 		if (members.size() < 2) {
 			return;
 		}
@@ -464,31 +540,94 @@ private:
 	// order when each node's children follow their parents' order, so no depth is searched twice.
 	template <typename Emit>
 	void rank_chains(const std::vector<Card>& group, Emit&& emit) {
+		if (group.size() == 2) {
+			// A pair, the usual group: its one run is the group itself, without the tree's set-up.
+			const Card leader = group[0];
+			const Card other = group[1];
+			Card spare[2];
+			emit(2, spare, [leader, other](Card* dst) {
+				dst[0] = leader;
+				dst[1] = other;
+			});
+			return;
+		}
+		if (group.size() == 3) {
+			// Three: what the tree yields, written out. Two codes: both singles, then each as the
+			// closer of the other; one code twice: the single and the pair.
+			const Card leader = group[0];
+			const Card a = group[1];
+			const Card b = group[2];
+			Card spare[3];
+			const auto run = [&](Card second, Card third) {
+				emit(3, spare, [leader, second, third](Card* dst) {
+					dst[0] = leader;
+					dst[1] = second;
+					dst[2] = third;
+				});
+			};
+			emit(2, spare, [leader, a](Card* dst) {
+				dst[0] = leader;
+				dst[1] = a;
+			});
+			if (a != b) {
+				emit(2, spare, [leader, b](Card* dst) {
+					dst[0] = leader;
+					dst[1] = b;
+				});
+				run(b, a);
+			}
+			run(a, b);
+			return;
+		}
 		const std::size_t others = group.size() - 1;
 		// Runs of the answer group are built while a run of the opener's group may be on the stack,
 		// so each nesting level keeps its own buffers.
 		Scratch::Level& level = _scratch.levels[_depth++];
 		std::vector<ChoiceNode>& nodes = level.nodes;
 		nodes.clear();
-		level.run.resize(group.size());
+		// Room for a fixed block written or read past the run's end.
+		level.run.resize(group.size() + BLOCK);
 		level.pick.resize(group.size());
+		level.picked.resize(group.size() + BLOCK);
+		level.node_at.assign(group.size(), NO_PARENT);
+		level.is_first.resize(group.size());
 		CardSet met;
+		level.is_first[0] = 0;
 		for (std::size_t i = 1; i < group.size(); ++i) {
-			if (met.insert(group[i])) {
-				level.first_at[group[i]] = static_cast<std::uint16_t>(i);
-			}
+			level.is_first[i] = met.insert(group[i]) ? 1 : 0;
 		}
 		add_children(group, nodes, NO_PARENT, 0);
+		// The walk works on plain pointers held in locals: a card store may alias any memory, so
+		// a vector's own pointers would be read again after each one.
+		Choice choice{group.data(), 0, level.pick.data(), level.picked.data(), level.is_first.data(), 0, level.run.data()};
+		std::uint16_t* pick = level.pick.data();
+		Card* picked = level.picked.data();
+		std::uint32_t* node_at = level.node_at.data();
+		const Card* cards = group.data();
+		const std::uint8_t* is_first = level.is_first.data();
+		std::uint64_t first_picks = 0;
 		std::size_t layer_begin = 0;
 		std::size_t layer_end = nodes.size();
 		for (std::size_t k = 1; k <= others && layer_begin < layer_end; ++k) {
+			const ChoiceNode* tree = nodes.data();
+			choice.k = k;
 			for (std::size_t n = layer_begin; n < layer_end; ++n) {
+				// A choice shares its first picks with the one before it (siblings differ in the
+				// last only): only the picks below the common ancestor are read again.
 				std::uint32_t at = static_cast<std::uint32_t>(n);
-				for (std::size_t d = k; d > 0; --d) {
-					level.pick[d - 1] = nodes[at].pos;
-					at = nodes[at].parent;
+				for (std::size_t d = k; d > 0 && node_at[d - 1] != at; --d) {
+					const std::uint16_t pos = tree[at].pos;
+					node_at[d - 1] = at;
+					pick[d - 1] = pos;
+					picked[d - 1] = cards[pos];
+					if (d <= MASKED_DEPTHS) {
+						const std::uint64_t bit = std::uint64_t{1} << (d - 1);
+						first_picks = is_first[pos] ? first_picks | bit : first_picks & ~bit;
+					}
+					at = tree[at].parent;
 				}
-				emit_choice(group, k, level, emit);
+				choice.first_picks = first_picks;
+				emit_choice(choice, emit);
 				if (_out.size() >= MAX_LISTED_MOVES) {
 					--_depth;
 					return;
@@ -507,12 +646,26 @@ private:
 
 	static constexpr std::uint32_t NO_PARENT = 0xffffffffu;
 
+	// One choice of k members of a group: its picks (group positions) and their cards.
+	struct Choice {
+		const Card* group;
+		std::size_t k;
+		const std::uint16_t* pick;
+		const Card* picked;  // readable BLOCK cards past k
+		const std::uint8_t* is_first;
+		std::uint64_t first_picks;
+		Card* spare;  // room for a run and BLOCK cards past it
+	};
+	static constexpr std::size_t BLOCK = MoveList::ROOM_SLACK;
+	static constexpr std::size_t MASKED_DEPTHS = 64;
+
 	// The choices one member longer than the node's: each code once, at its first position after
 	// the node's last pick.
 	static void add_children(const std::vector<Card>& group, std::vector<ChoiceNode>& nodes, std::uint32_t parent,
 	                         std::uint16_t last) {
 		CardSet tried;
-		for (std::size_t i = last + 1u; i < group.size(); ++i) {
+		const std::size_t size = group.size();
+		for (std::size_t i = last + 1u; i < size; ++i) {
 			if (tried.insert(group[i])) {
 				nodes.push_back(ChoiceNode{parent, static_cast<std::uint16_t>(i)});
 			}
@@ -520,7 +673,7 @@ private:
 	}
 
 	// Whether some member of code c lies strictly between group positions from and to.
-	static bool between(const std::vector<Card>& group, Card c, std::size_t from, std::size_t to) {
+	static bool between(const Card* group, Card c, std::size_t from, std::size_t to) {
 		for (std::size_t i = from + 1; i < to; ++i) {
 			if (group[i] == c) {
 				return true;
@@ -536,37 +689,50 @@ private:
 	// when the member after z could have come first (its code lies between the picks before and at
 	// z, and it is no z).
 	template <typename Emit>
-	void emit_choice(const std::vector<Card>& group, std::size_t k, Scratch::Level& level, Emit& emit) {
-		CardSet closed;
-		std::vector<Card>& run = level.run;
-		const std::vector<std::uint16_t>& pick = level.pick;
+	void emit_choice(const Choice& c, Emit& emit) {
+		const std::size_t k = c.k;
+		const Card* group = c.group;
+		const std::uint16_t* pick = c.pick;
+		const Card* picked = c.picked;
+		// Picks rise, so a pick at its code's first position is that code's first in the choice
+		// too; a later one of a code is no closer of its own. Up to MASKED_DEPTHS picks, those
+		// at first positions are read off a mask (no depth past k is set yet).
+		const bool masked = k <= MASKED_DEPTHS;
+		std::uint64_t firsts = masked ? c.first_picks : 0;
 		for (std::size_t j = 0; j < k; ++j) {
-			const Card closer = group[pick[j]];
-			if (!closed.insert(closer)) {
+			if (masked) {
+				if (firsts == 0) {
+					break;
+				}
+				j = static_cast<std::size_t>(std::countr_zero(firsts));
+				firsts &= firsts - 1;
+			} else if (!c.is_first[pick[j]]) {
 				continue;
 			}
-			if (level.first_at[closer] < pick[j]) {
-				continue;
-			}
+			const Card closer = picked[j];
 			if (j + 1 < k) {
-				const Card after = group[pick[j + 1]];
+				const Card after = picked[j + 1];
 				if (after != closer && between(group, after, j == 0 ? 0 : pick[j - 1], pick[j])) {
 					continue;
 				}
 			}
 			// The run is written where the caller wants it: straight into the move list when no
-			// test is left to make.
-			const auto fill = [&group, &pick, k, j, closer](Card* dst) {
-				dst[0] = group[0];
-				for (std::size_t i = 0; i < j; ++i) {
-					dst[i + 1] = group[pick[i]];
-				}
-				for (std::size_t i = j + 1; i < k; ++i) {
-					dst[i] = group[pick[i]];
+			// test is left to make. dst has room for BLOCK bytes past the run (see
+			// MoveList::ROOM_SLACK), so a short run is put together from two fixed blocks: the
+			// picks, then the picks after the closer moved down over it.
+			const Card leader = group[0];
+			const auto fill = [leader, picked, k, j, closer](Card* dst) {
+				dst[0] = leader;
+				if (k <= BLOCK) {
+					std::memcpy(dst + 1, picked, BLOCK);
+					std::memcpy(dst + 1 + j, picked + j + 1, BLOCK);
+				} else {
+					std::copy(picked, picked + j, dst + 1);
+					std::copy(picked + j + 1, picked + k, dst + 1 + j);
 				}
 				dst[k] = closer;
 			};
-			emit(k + 1, run.data(), fill);
+			emit(k + 1, c.spare, fill);
 			if (_out.size() >= MAX_LISTED_MOVES) {
 				return;
 			}
@@ -589,10 +755,19 @@ private:
 		}
 		_chain_cached.fill(false);
 
-		// 1. The opener paired with each question code of the hand.
+		// 1. The opener paired with each question code of the hand. A pair is held when its codes
+		// differ, or when the hand has a second copy of the opener; the opener opens, so what is
+		// left to test is that the second card follows (offer still tests a pair that empties the
+		// hand in full).
+		std::size_t copies = 0;
+		for (const std::uint16_t i : _scratch.questions) {
+			copies += _hand[i] == opener ? 1 : 0;
+		}
 		for (const Card c : _scratch.question_codes) {
-			const Card pair[2] = {opener, c};
-			offer(pair, false);
+			if ((c != opener || copies >= 2) && LegalMoves::can_follow(opener, c)) {
+				const Card pair[2] = {opener, c};
+				offer(pair, true);
+			}
 		}
 		// 2. The longest unanswered chain, from three cards.
 		const std::vector<Card>& open_chain = chain(opener, SUIT_NB);
@@ -603,8 +778,10 @@ private:
 		std::vector<Card>& closed_chain = _scratch.closed_chain;
 		for (const std::uint16_t a : _scratch.first_answers) {
 			const Card answer = _hand[a];
-			const Card pair[2] = {opener, answer};
-			offer(pair, false);
+			if (LegalMoves::can_follow(opener, answer)) {
+				const Card pair[2] = {opener, answer};  // held: an answer is never the opener's code
+				offer(pair, true);
+			}
 			const std::vector<Card>& path = chain(opener, suit_of(answer));
 			if (path.empty()) {
 				continue;  // no chain reaches this answer
@@ -659,12 +836,29 @@ private:
 		if (_chain_cached[slot]) {
 			return path;
 		}
-		_chain_cached[slot] = true;
-		_scratch.memo.clear();
-		_answer_suit = answer_suit;
-		const int best = suffix(0, -1, opener);
 		const std::vector<Card>& candidates = _scratch.candidates;
+		if (candidates.size() <= SMALL_CHAIN) {
+			// One walk finds the best path to every end at once: the walk itself does not depend on
+			// the end asked for, only which paths count.
+			Ends rest;
+			EndLengths found;
+			plain_suffix(0, opener, rest, found);
+			for (std::size_t s = 0; s <= SUIT_NB; ++s) {
+				std::vector<Card>& p = _scratch.chains[s];
+				p.clear();
+				if (found[s] >= 0) {
+					p.push_back(opener);
+					p.insert(p.end(), rest[s].begin(), rest[s].begin() + found[s]);
+				}
+			}
+			_chain_cached.fill(true);
+			return path;
+		}
+		_chain_cached[slot] = true;
+		_answer_suit = answer_suit;
 		path.clear();
+		_scratch.memo.clear();
+		const int best = suffix(0, -1, opener);
 		if (best < 0) {
 			return path;
 		}
@@ -686,6 +880,45 @@ private:
 	static std::uint64_t key(std::uint64_t used, int prev) {
 		// used fills bits 0..55, prev + 1 (0 for the opener) the bits above.
 		return used | (static_cast<std::uint64_t>(prev + 1) << MAX_CHAIN_CANDIDATES);
+	}
+
+	// A hand holds a question card or two most of the time: for so few candidates a plain search
+	// costs less than the memo's upkeep.
+	static constexpr std::size_t SMALL_CHAIN = 4;
+
+	// Per end (an answer suit, or SUIT_NB for any end): the best continuation's cards and length.
+	using Ends = std::array<std::array<Card, SMALL_CHAIN>, SUIT_NB + 1>;
+	using EndLengths = std::array<int, SUIT_NB + 1>;
+
+	// The same as suffix without the memo, for every end at once: the best continuation's cards go
+	// into rest[end] (at most the unused candidates), its length into length[end], -1 when none is
+	// valid.
+	void plain_suffix(std::uint64_t used, Card prev_card, Ends& rest, EndLengths& length) {
+		const std::vector<Card>& candidates = _scratch.candidates;
+		for (std::size_t s = 0; s < SUIT_NB; ++s) {
+			length[s] = suit_of(prev_card) == s ? 0 : -1;
+		}
+		length[SUIT_NB] = 0;
+		CardSet tried;
+		Ends below;
+		EndLengths after;
+		for (std::size_t i = 0; i < candidates.size(); ++i) {
+			const Card c = candidates[i];
+			if ((used >> i) & 1 || !tried.insert(c)) {
+				continue;
+			}
+			if (!LegalMoves::can_follow(prev_card, c)) {
+				continue;
+			}
+			plain_suffix(used | (std::uint64_t{1} << i), c, below, after);
+			for (std::size_t s = 0; s <= SUIT_NB; ++s) {
+				if (after[s] >= 0 && after[s] + 1 > length[s]) {
+					length[s] = after[s] + 1;
+					rest[s][0] = c;
+					std::copy(below[s].begin(), below[s].end() - 1, rest[s].begin() + 1);
+				}
+			}
+		}
 	}
 
 	// Length of the best continuation after `prev_card` with `used` taken, or -1 when none is valid.
@@ -723,8 +956,8 @@ private:
 	MoveList& _out;
 	const bool _multi;
 	Scratch& _scratch = scratch();
+	const OpenTest _opens{_state};
 	std::vector<Card>& _group = _scratch.group;
-	Card _first_joker = NO_CARD;
 	bool _counted = false;
 	bool _dedupe = false;
 	int _depth = 0;

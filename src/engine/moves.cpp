@@ -29,7 +29,7 @@ bool same_move(const Move& a, const Move& b) {
 }
 
 bool MoveList::contains(const Move& move) const {
-	for (std::size_t i = 0; i < _entries.size(); ++i) {
+	for (std::size_t i = 0; i < _count; ++i) {
 		if (same_move((*this)[i], move)) {
 			return true;
 		}
@@ -37,9 +37,19 @@ bool MoveList::contains(const Move& move) const {
 	return false;
 }
 
+void MoveList::grow(std::size_t n) {
+	if (_count == _entries.size()) {
+		_entries.resize(_entries.size() * 2 + 16);
+	}
+	if (_filled + n + ROOM_SLACK > _cards.size()) {
+		_cards.resize(std::max(_filled + n + ROOM_SLACK, _cards.size() * 2 + 64));
+	}
+}
+
 Json MoveList::to_json() const {
 	Json out = Json::array();
-	for (std::size_t i = 0; i < _entries.size(); ++i) {
+	out.get_ref<Json::array_t&>().reserve(_count);
+	for (std::size_t i = 0; i < _count; ++i) {
 		out.push_back(move_to_json((*this)[i]));
 	}
 	return out;
@@ -88,9 +98,13 @@ ParsedAction parse_action(const Json& action) {
 
 Json move_to_json(const Move& move) {
 	Json out = Json::object();
+	// Room for every key first: the key list copies its entries whenever it grows.
+	const bool play = move.type == MoveType::PLAY;
+	out.get_ref<Json::object_t&>().reserve(play ? 2 + (move.demand_suit != SUIT_NONE ? 1 : 0) + (move.demand_card != NO_CARD ? 1 : 0) : 1);
 	out[action_keys::TYPE] = std::string(move_type_name(move.type));
-	if (move.type == MoveType::PLAY) {
+	if (play) {
 		Json cards = Json::array();
+		cards.get_ref<Json::array_t&>().reserve(move.cards.size());
 		for (Card c : move.cards) {
 			cards.push_back(card_code(c));
 		}

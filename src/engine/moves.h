@@ -33,11 +33,11 @@ bool same_move(const Move& a, const Move& b);
 class MoveList {
 public:
 	void clear() {
-		_entries.clear();
+		_count = 0;
 		_filled = 0;
 	}
-	std::size_t size() const { return _entries.size(); }
-	bool empty() const { return _entries.empty(); }
+	std::size_t size() const { return _count; }
+	bool empty() const { return _count == 0; }
 	Move operator[](std::size_t i) const {
 		const Entry& e = _entries[i];
 		return Move{e.type, std::span<const Card>(_cards.data() + e.offset, e.length)};
@@ -57,11 +57,10 @@ public:
 	// its runs here without building them elsewhere first.
 	Card* add_room(MoveType type, std::size_t n) {
 		const std::size_t at = _filled;
-		_entries.push_back(Entry{type, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(n)});
-		if (at + n + ROOM_SLACK > _cards.size()) {
-			// The pool only grows, so a warm list sets no bytes it does not fill.
-			_cards.resize(std::max(at + n + ROOM_SLACK, _cards.size() * 2 + 64));
+		if (_count == _entries.size() || at + n + ROOM_SLACK > _cards.size()) [[unlikely]] {
+			grow(n);
 		}
+		_entries[_count++] = Entry{static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(n), type};
 		_filled = at + n;
 		return _cards.data() + at;
 	}
@@ -70,12 +69,20 @@ public:
 	Json to_json() const;
 
 private:
+	// Room for one more entry and n more cards. Both stores only grow, so a warm list sets no
+	// bytes it does not fill.
+	void grow(std::size_t n);
+
+	// Eight bytes, so the entries' count is a shift of their span. A move holds at most a hand.
 	struct Entry {
-		MoveType type;
 		std::uint32_t offset;
-		std::uint32_t length;
+		std::uint16_t length;
+		MoveType type;
 	};
+	static_assert(sizeof(Entry) == 8);
+	// Like the pool, the entries only grow; the first _count are the list.
 	std::vector<Entry> _entries;
+	std::size_t _count = 0;
 	std::vector<Card> _cards;  // the pool; its first _filled cards are in use
 	std::size_t _filled = 0;
 };

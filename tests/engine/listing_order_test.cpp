@@ -634,5 +634,36 @@ TEST(ListingOrder, EveryCopyOfARankListsAsTheReferenceDoes) {
 	expect_same_listing(state, 0, "sixteen sevens");
 }
 
+// Groups longer than the listing's short-run and choice-mask paths cover (staged hands; no deal
+// holds so many copies): runs of seventeen cards and more, and choices of more than 64 members,
+// for an opener's group and for an answer group closing a question chain.
+TEST(ListingOrder, GroupsPastTheShortPathsListAsTheReferenceDoes) {
+	struct LongCase {
+		const char* name;
+		std::vector<std::pair<const char*, int>> cards;  // code, copies, in hand order
+	};
+	const LongCase cases[] = {
+		{"twenty sevens and two odd suits", {{"7H", 19}, {"7S", 1}, {"7D", 1}, {"7H", 1}}},
+		{"seventy sevens and one odd suit", {{"7H", 40}, {"7S", 1}, {"7H", 30}}},
+		{"answers after a chain", {{"8H", 1}, {"QH", 1}, {"4H", 18}, {"4D", 1}, {"4H", 2}}},
+		{"seventy answers after a chain", {{"QH", 1}, {"4H", 69}, {"4D", 1}}},
+	};
+	for (const LongCase& c : cases) {
+		std::vector<std::string> hand;
+		for (const auto& [code, copies] : c.cards) {
+			for (int i = 0; i < copies; ++i) {
+				hand.emplace_back(code);
+			}
+		}
+		HouseRules rules;
+		rules.deck_count = 4;
+		GameState state = kadi::TableFixture::build({hand, {"9D"}}, "7H", rules);
+		expect_same_listing(state, 0, c.name);
+		if (HasFatalFailure()) {
+			return;
+		}
+	}
+}
+
 }  // namespace
 }  // namespace kadi_test

@@ -155,6 +155,25 @@ public:
 		}
 	}
 
+	// One random gesture at a spot the caller names (a control that matters now, which the scene's
+	// many other takers would leave rarely touched): a tap, a press held a while, or a press that
+	// slides off before its release.
+	void act_at(QPointF at) {
+		const std::int64_t roll = _rng.range(0, 2);
+		if (roll == 0) {
+			_tap(at);
+			return;
+		}
+		const QPointF up = roll == 1 ? at : at + QPointF(_rng.real_range(-120, 120), _rng.real_range(60, 140));
+		_note(std::string(roll == 1 ? "hold " : "hold and slide off ") + _at(at).toStdString());
+		_glide(at, 1);
+		_pointer.press(at);
+		_wait(_rng.range(40, 700));
+		_glide(up, roll == 1 ? 1 : 3);
+		_pointer.release(up);
+		_wait(_rng.range(0, 300));
+	}
+
 	int events_sent() const { return _pointer.events_sent(); }
 	// The last gestures, oldest first, one a line.
 	std::string trail() const {

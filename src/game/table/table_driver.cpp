@@ -6,9 +6,12 @@
 #include "engine/kadi_engine.h"
 #include "engine/legal_moves.h"
 #include "engine/moves.h"
+#include "game/table/kadi_shout.h"
 #include "game/table/program_end.h"
+#include "game/table/round_end.h"
 #include "game/table/table_keys.h"
 #include "game/table/table_screen.h"
+#include "game/table/view_fields.h"
 #include "game/widgets/selection.h"
 #include "locale/text_format.h"
 #include "platform/log.h"
@@ -20,16 +23,6 @@ namespace {
 bool has_event(const Json& events, std::string_view type) {
 	return std::any_of(events.begin(), events.end(),
 	                   [&](const Json& e) { return json_string(member(e, Events::KEY_TYPE)) == type; });
-}
-
-std::vector<int> int_list(const Json& value) {
-	std::vector<int> out;
-	if (value.is_array()) {
-		for (const Json& entry : value) {
-			out.push_back(json_int32(entry, 0));
-		}
-	}
-	return out;
 }
 
 std::vector<std::string> text_list(const Json& value) {
@@ -55,7 +48,7 @@ int TableScreen::_actor() const {
 		return -1;
 	}
 	const int phase = _phase();
-	if (phase == static_cast<int>(Phase::ROUND_OVER) || phase == static_cast<int>(Phase::MATCH_OVER)) {
+	if (round_is_over(phase)) {
 		return -1;
 	}
 	if (phase == static_cast<int>(Phase::CATCH_WINDOW)) {
@@ -168,7 +161,6 @@ QCoro::Task<bool> TableScreen::_apply(int actor, Json action) {
 	}
 	const std::vector<std::string> arrived = _note_fresh_cards(actor, hand_before, events);
 	_absorb_events(events);
-	// later: record the batch in the round history.
 	if (_capture) {
 		_capture->action_applied(events, *_state);
 		if (_state->phase == Phase::ROUND_OVER || _state->phase == Phase::MATCH_OVER) {
@@ -249,31 +241,27 @@ void TableScreen::_observe(const Json& events) {
 		}
 	}
 	// later: every bot playing for an absent seat observes too.
+	_history.record(events);
 	emit events_observed(events);
 }
 
 void TableScreen::_begin_declare_window() {
-	// later: the shout face, its countdown and the automatic pass.
-	_declare_open = true;
+	if (_shout != nullptr) {
+		_shout->_begin_declare_window();
+	} else {
+		_declare_open = true;
+	}
 }
 
-void TableScreen::_end_declare_window() { _declare_open = false; }
-
-void TableScreen::_maybe_show_results() {
-	if (_results_shown || !_view.is_object() || _view.empty()) {
-		return;
+void TableScreen::_end_declare_window() {
+	if (_shout != nullptr) {
+		_shout->_end_declare_window();
+	} else {
+		_declare_open = false;
 	}
-	const int phase = _phase();
-	if (phase != static_cast<int>(Phase::ROUND_OVER) && phase != static_cast<int>(Phase::MATCH_OVER)) {
-		return;
-	}
-	if (_round_points.size() != _players.size()) {
-		return;
-	}
-	// later: the results sheet, the records and the reports.
-	_results_shown = true;
-	emit round_ended();
 }
+
+void TableScreen::_maybe_show_results() { _round_end->_maybe_show_results(); }
 
 // ---- Event intake -----------------------------------------------------------------------------
 
@@ -303,7 +291,9 @@ void TableScreen::_absorb_events(const Json& events) {
 			_my_call_bluff = json_string(member(event, event_keys::REASON)) == table_keys::REASON_FALSE;
 			if (_my_call_bluff) {
 				_rounds_since_bluff = 0;
-				// later: the toolbar flashes lilac.
+				if (_shout != nullptr) {
+					_shout->_flash_toolbar(KadiShout::BLUFF_LILAC);
+				}
 			}
 		} else if (type == Events::KADI_LAPSED && player == _seat) {
 			_my_call_bluff = false;
@@ -438,7 +428,9 @@ void TableScreen::_frame(double seconds) {
 			hint->advance(seconds);
 		}
 	}
-	// later: the Kadi countdown.
+	if (_shout != nullptr) {
+		_shout->countdown(seconds);
+	}
 }
 
 void TableScreen::_forced_moves(double seconds) {

@@ -49,6 +49,23 @@ inline constexpr std::string_view WAYLAND_VARIABLE = "WAYLAND_DISPLAY";
 
 // String keys the table fills in itself.
 inline constexpr std::string_view UI_KNOCKED_OUT = "ui.knocked_out";
+// Round end: the results' title and subtitle, the knockout line and the play-again labels.
+inline constexpr std::string_view UI_WINNER = "ui.winner";
+inline constexpr std::string_view UI_CHAMPION = "ui.champion";
+inline constexpr std::string_view EVENT_MATCH_OVER = "event.match_over";
+inline constexpr std::string_view UI_KNOCKOUT_LINE = "ui.knockout_line";
+inline constexpr std::string_view UI_KNOCKOUT_CLOSE = "ui.knockout_close";
+inline constexpr std::string_view UI_KNOCKOUT_CLOSE_SELF = "ui.knockout_close.self";
+inline constexpr std::string_view UI_NEW_MATCH = "ui.new_match";
+inline constexpr std::string_view UI_NEXT_ROUND = "ui.next_round";
+inline constexpr std::string_view UI_PLAY_AGAIN = "ui.play_again";
+// What the results sheet is handed beside the points: this round's knock-outs (each with "player",
+// "score", "remaining" and "label"), every seat's elimination, the play-again text and the line.
+inline constexpr std::string_view RESULTS_OUT = "out";
+inline constexpr std::string_view RESULTS_ELIMINATED = "eliminated";
+inline constexpr std::string_view RESULTS_AGAIN = "again";
+inline constexpr std::string_view RESULTS_THRESHOLD = "threshold";
+inline constexpr std::string_view RESULTS_LABEL = "label";
 inline constexpr std::string_view NET_SOMEBODY = "net.somebody";
 // The roster entry's name.
 inline constexpr std::string_view ROSTER_NAME = "name";

@@ -96,18 +96,24 @@ int run_game(QApplication& app) {
 		scene.removeItem(table);
 		table->deleteLater();
 	});
+	// Where nobody sees the table, an automatic run ends by itself: after its first round, or with
+	// "--play-again" once its match is over. In a window it plays on until the window is closed.
 	bool end_after_round = false;
-	QObject::connect(table, &TableScreen::round_ended, table, [table, &end_after_round] {
+	bool end_after_match = false;
+	QObject::connect(table, &TableScreen::round_ended, table, [table, &end_after_round, &end_after_match] {
 		if (!table->_auto) {
 			return;
 		}
 		std::cout << round_summary(*table) << std::endl;
-		if (end_after_round) {
+		const bool match_over = json_int32(member(table->_view, state_keys::PHASE), -1) == static_cast<int>(Phase::MATCH_OVER);
+		if (end_after_round || (end_after_match && match_over)) {
 			end_program(0);
 		}
 	});
 	table->set_up();
-	end_after_round = table->_auto && table->_leave_after < 0.0;
+	const bool unattended = !window && table->_auto && table->_leave_after < 0.0;
+	end_after_round = unattended && table->_play_again_hold < 0.0;
+	end_after_match = unattended && table->_play_again_hold >= 0.0;
 	return app.exec();
 }
 

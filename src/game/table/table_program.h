@@ -2,11 +2,13 @@
 // The game program around the table screen: the choice of display, the window (when there is a
 // display), the table in its scene, and the end of an automatic run.
 //
-// "--auto" plays one seeded round of bots and ends the program with 0 once that round has been
-// played, printing one line on the standard output (ROUND_SUMMARY: the winner and every seat's
-// total). With "--leave-after" the run ends by that switch's rule instead: it leaves the table that
-// many seconds after the first view and ends the program a second later (the summary is printed
-// for every round that ends before).
+// "--auto" plays a table of bots and prints one line on the standard output at the end of every
+// round (ROUND_SUMMARY: the winner and every seat's total). In a window it deals the next round by
+// itself after the results' hold and plays on until the window is closed. Where there is no display
+// it ends the program with 0 after its first round, or, with "--play-again", once the round that
+// ends the match has been played. With "--leave-after" the run ends by that switch's rule instead:
+// it leaves the table that many seconds after the first view and ends the program a second later
+// (the summary is printed for every round that ends before).
 #include <string>
 
 class QApplication;

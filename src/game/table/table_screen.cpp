@@ -20,9 +20,13 @@
 #include "engine/kadi_engine.h"
 #include "engine/legal_moves.h"
 #include "fx/animation_director.h"
+#include "game/table/kadi_shout.h"
 #include "game/table/program_end.h"
+#include "game/table/round_end.h"
+#include "game/table/table_layout.h"
 #include "game/table/table_stage.h"
 #include "game/table/table_keys.h"
+#include "game/table/table_toolbar.h"
 #include "locale/string_keys.h"
 #include "locale/strings.h"
 #include "locale/text_format.h"
@@ -64,15 +68,6 @@ constexpr QRectF PILE_ROW_RECT(ROW_INSET, 316.0, ROW_WIDTH, 260.0);
 constexpr QRectF ACTION_ROW_RECT(ROW_INSET, 586.0, ROW_WIDTH, 66.0);
 constexpr QRectF HAND_ROW_RECT(ROW_INSET, 662.0, ROW_WIDTH, 400.0);
 
-// Handheld systems get the handheld bound of the hand cards (so do headless runs).
-bool is_handheld_system() {
-#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS) || defined(Q_OS_WASM)
-	return true;
-#else
-	return false;
-#endif
-}
-
 bool is_headless_platform() {
 	const QString name = QGuiApplication::platformName();
 	return name == QLatin1String(table_keys::OFFSCREEN_PLATFORM.data()) ||
@@ -85,12 +80,22 @@ std::int64_t random_seed() {
 
 }  // namespace
 
-TableScreen::TableScreen(QGraphicsItem* parent) : QGraphicsObject(parent) {}
+TableScreen::TableScreen(QGraphicsItem* parent) : QGraphicsObject(parent), _round_end(std::make_unique<RoundEnd>(*this)) {
+	connect(_round_end.get(), &RoundEnd::results_shown, this, &TableScreen::round_ended);
+	// later: the home of the results sheet asks before a match in progress is given up.
+	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _leave_now(); });
+	connect(_round_end.get(), &RoundEnd::log_requested, this, [this] { _show_history(); });
+}
 
 TableScreen::~TableScreen() {
 	// Every waiting step unwinds now, while the screen is still whole: each sees its wait cut short
 	// (or _closing) and returns without touching anything.
 	_closing = true;
+	// The toolbar and the shout (with the settings screen) hold only weak ties to their items.
+	delete _shout;
+	_shout = nullptr;
+	delete _toolbar;
+	_toolbar = nullptr;
 	// The input and its chooser go first: nothing of the screen is read through them from here.
 	delete _input;
 	_input = nullptr;
@@ -116,7 +121,26 @@ TableScreen::~TableScreen() {
 	_close_link();
 }
 
-QRectF TableScreen::boundingRect() const { return QRectF(0, 0, DESIGN_WIDTH, DESIGN_HEIGHT); }
+QRectF TableScreen::boundingRect() const { return QRectF(QPointF(0, 0), _design_size); }
+
+void TableScreen::set_design_size(const QSizeF& size) {
+	if (size.isEmpty() || size == _design_size) {
+		return;
+	}
+	prepareGeometryChange();
+	_design_size = size;
+	if (scene() != nullptr) {
+		scene()->setSceneRect(QRectF(QPointF(0, 0), size));
+	}
+	if (_views != nullptr) {
+		_views->lay_out(size);
+	}
+	if (_stage != nullptr) {
+		if (auto* overlay = dynamic_cast<KitItem*>(_stage->overlay())) {
+			overlay->set_size(size);
+		}
+	}
+}
 
 void TableScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
 	painter->fillRect(boundingRect(), QColor::fromRgba(TABLE_INK));
@@ -125,6 +149,10 @@ void TableScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 void TableScreen::set_director_factory(DirectorFactory factory) { director_factory() = std::move(factory); }
 
 void TableScreen::set_capture_factory(CaptureFactory factory) { capture_factory() = std::move(factory); }
+
+void TableScreen::set_settings_factory(SettingsScreenFactory factory) {
+	TableToolbar::set_settings_factory(std::move(factory));
+}
 
 void TableScreen::supply_options(TableOptions options) { _supplied = std::move(options); }
 
@@ -216,11 +244,23 @@ void TableScreen::set_up() {
 		_capture = capture_factory()(*this, _capture_path);
 	}
 
-	// later: the Kadi aura, the hand's edge fades, the hand browser, the action row and toolbar,
-	// and the layout that follows size changes.
+	// later: the Kadi aura, the hand browser, the action row and toolbar.
 	_build_rows();
 	_build_input();
 	_build_views();
+	if (_views != nullptr && _toolbar == nullptr) {
+		_toolbar = new TableToolbar(*this, _views->action_row(), _views->score_chip());
+		_shout = new KadiShout(*this, *_toolbar);
+		_toolbar->set_shout(_shout);
+		_toolbar->_apply_audio();
+	}
+	// The layout pass runs now, on the window set up above, and again once this frame's work is
+	// done; the first pass only notes the window's size.
+	_layout = new TableLayout(*this);
+	_layout->_add_edge_fade(_views->hand(), "left");
+	_layout->_add_edge_fade(_views->hand(), "right");
+	_layout->_apply_layout();
+	QMetaObject::invokeMethod(_layout, &TableLayout::_apply_layout, Qt::QueuedConnection);
 	if (_stage != nullptr && _views != nullptr && _stage->director() != nullptr) {
 		// The hand's and the heap's own motions read their durations from the director's table.
 		const AnimationTiming& timing = _stage->director()->timing;
@@ -312,14 +352,10 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	}
 	_bank_match();
 	const bool carry = _match_continues();
-	// later: close the results sheet and the history panel.
+	_round_end->_close_results();
 	if (_views != nullptr) {
 		_views->piles()->free_pick_hint();
 	}
-	_results_shown = false;
-	_round_points.clear();
-	_match_loser = -1;
-	_knocked_out.clear();
 	if (_mode != Launch::Mode::LOCAL) {
 		// later: seat from the lobby roster.
 		const std::string reason = format_text(table_keys::NO_NETWORKED_TABLE, {static_cast<int>(_mode)});
@@ -360,9 +396,9 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	_adopt(_state->view_for(_seat), _own_moves());
 	_demand_owner = -1;
 	const Json events = std::move(dealt.events);
+	_history.clear();
 	_observe(events);
 	_capture_round_start(game_seed);
-	// later: clear the round history.
 	if (_views != nullptr) {
 		_views->hand()->clear_order();
 	}
@@ -416,12 +452,11 @@ void TableScreen::stage_position(GameState state, Players players) {
 	_state = std::move(state);
 	++_round_generation;
 	_tell_bots_the_deck();
-	// later: close the results and the history panel.
+	_round_end->_close_results();
 	if (_views != nullptr) {
 		_views->piles()->free_pick_hint();
 		_views->hand()->clear_order();
 	}
-	_results_shown = false;
 	Json eliminated = Json::array();
 	for (int s = 0; s < _state->player_count(); ++s) {
 		eliminated.push_back(static_cast<bool>(_state->eliminated[static_cast<std::size_t>(s)]));
@@ -433,6 +468,7 @@ void TableScreen::stage_position(GameState state, Players players) {
 	payload[event_keys::TOP] = card_code(_state->top_card());
 	Json events = Json::array();
 	events.push_back(Events::make(_state->next_seq(), Events::CARDS_DEALT, payload));
+	_history.clear();
 	_observe(events);
 	_absorb_events(events);
 	_adopt(_state->view_for(_seat), _own_moves());
@@ -571,7 +607,13 @@ void TableScreen::_build_input() {
 	_input = new TableInput(this, [this] { return _input_facts(); });
 	_input->set_refresh([this] { _refresh(); });
 	connect(_input, &TableInput::move_chosen, this, [this](const Json& move) { _submit(move); });
-	// later: the toolbar guard after card input, and a host's count of the own seat as present.
+	// A thumb that has just touched a card is kept off the toolbar for a moment.
+	connect(_input, &TableInput::toolbar_guard_requested, this, [this](double seconds) {
+		if (_shout != nullptr) {
+			_shout->_guard_toolbar(seconds);
+		}
+	});
+	// later: a host's count of the own seat as present.
 }
 
 TableInput::Facts TableScreen::_input_facts() const {
@@ -595,7 +637,7 @@ void TableScreen::_build_views() {
 		return;
 	}
 	_views = new TableViews(this);
-	_views->set_desktop(!_force_handheld && !is_headless_platform() && !is_handheld_system());
+	_views->set_desktop(TableLayout::_is_desktop());
 	_views->lay_out(boundingRect().size());
 	// The placeholder rows give way to the views (the hand row stays as the mark of a built table).
 	for (QGraphicsRectItem* row : {_opponents_row, _status_row, _pile_row, _action_row, _hand_row}) {
@@ -622,7 +664,7 @@ void TableScreen::_build_views() {
 		connect(hand, &HandFan::card_hold_committed, _input, &TableInput::_on_card_hold_committed);
 		connect(piles, &PileRow::card_dropped, _input, &TableInput::on_card_dropped);
 	}
-	// later: a tap on the discard slot opens the history panel.
+	connect(piles, &PileRow::history_requested, this, [this] { _show_history(); });
 }
 
 TableFacts TableScreen::_view_facts() const {
@@ -643,8 +685,7 @@ TableFacts TableScreen::_view_facts() const {
 	                                            _state ? &*_state : nullptr);
 	facts.match_score_threshold = _rules.match_score_threshold;
 	facts.demand_owner = _demand_owner;
-	// later: the seat that put the top card there, from the round history.
-	facts.top_owner = -1;
+	facts.top_owner = _history.owner_of_top(json_string(member(_view, state_keys::TOP_CARD)));
 	if (_input != nullptr) {
 		facts.selected = _input->_selected;
 		facts.just_picked = _input->_just_picked;
@@ -697,19 +738,37 @@ void TableScreen::_refresh() {
 		return;
 	}
 	// The opponents, the piles, the status line and score chip, then the hand, each repainting
-	// only on change. later: the action row and toolbar, and the hand's edge fades.
+	// only on change, then the hand's edge fades. later: the action row and toolbar.
 	if (_views != nullptr) {
 		if (scene() != nullptr && !scene()->views().isEmpty() && scene()->views().first() != nullptr) {
 			const QGraphicsView* window = scene()->views().first();
-			_views->set_render_scale(window->transform().m11() * window->devicePixelRatioF());
+			const QTransform& scale = window->transform();
+			_views->set_render_scale(std::max(scale.m11(), scale.m22()) * window->devicePixelRatioF());
 		}
 		if (_views->refresh(_view_facts()) && _input != nullptr) {
 			// The fan played the pick's effect once.
 			_input->_just_picked.clear();
 		}
 	}
+	_refresh_actions(_view);
 	if (_input != nullptr) {
 		_input->_refresh_chain_choices();
+	}
+	if (_layout != nullptr) {
+		_layout->_sync_edge_fades();
+	}
+}
+
+void TableScreen::_refresh_actions(const Json& view) {
+	if (_shout != nullptr) {
+		const Json& called = member(view, state_keys::KADI_CALLED);
+		const bool on_kadi = called.is_array() && _seat >= 0 && _seat < static_cast<int>(called.size()) &&
+		                     json_bool(called[static_cast<std::size_t>(_seat)], false);
+		_shout->_set_kadi_aura(on_kadi, on_kadi && _actor() == _seat);
+		_shout->_set_kadi_mark(on_kadi);
+	}
+	if (_toolbar != nullptr) {
+		_toolbar->_refresh_actions(view);
 	}
 }
 

@@ -30,6 +30,7 @@
 #include "game/table/table_seams.h"
 #include "game/table/wait_hub.h"
 #include "game/views/table_views.h"
+#include "game/widgets/round_history.h"
 #include "game/ui/motion.h"
 #include "meta/settings.h"
 #include "platform/clock.h"
@@ -41,7 +42,12 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 
 namespace kadi {
+class HistoryPanel;
+class KadiShout;
+class RoundEnd;
 class TableStage;
+class TableToolbar;
+class TableLayout;
 }
 
 namespace kadi {
@@ -103,12 +109,18 @@ public:
 
 	int type() const override { return Type; }
 	QRectF boundingRect() const override;
+	// The size the table lays out in (design units); the window follows it. Resizes every view.
+	void set_design_size(const QSizeF& size);
+	// The views and rows are built: the layout may run.
+	bool _set_up_finished() const { return _layout != nullptr && _views != nullptr; }
 	void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 	// Where the director and the capture writer come from (program-wide; null restores the
 	// stand-ins). Installed before a screen is set up.
 	static void set_director_factory(DirectorFactory factory);
 	static void set_capture_factory(CaptureFactory factory);
+	// Where the settings screen comes from; without one the menu's settings item does nothing.
+	static void set_settings_factory(SettingsScreenFactory factory);
 
 	// ---- Set-up -------------------------------------------------------------------------------
 	// Options for the next set-up in place of the command line's (preview harnesses, tests).
@@ -162,6 +174,8 @@ public:
 	Json _own_moves() const;
 	// Repaints everything from the current view.
 	void _refresh();
+	// The action row: the own Kadi aura and mark, the toolbar's navigation and face, the flanks.
+	void _refresh_actions(const Json& view);
 
 	// The table's own marks from a batch: demand owner, round points, knock-outs, match loser,
 	// the own bluff and the bluff cadence.
@@ -216,6 +230,18 @@ public:
 	// The table as the director's stage (owns the real director); none when a factory made the
 	// director.
 	TableStage* _stage = nullptr;
+	// Round end: the results sheet, the records and reports, the automatic restart.
+	std::unique_ptr<RoundEnd> _round_end;
+	RoundEnd* round_end() const { return _round_end.get(); }
+	// The round's log of plays and shouts: every observed batch is recorded, and every deal or
+	// staged position clears it first. The play log's panel while it is open.
+	RoundHistory _history;
+	QPointer<HistoryPanel> _history_panel;
+	// Opens the play log from the local seat (over the results when they show); nothing while one
+	// is open.
+	void _show_history();
+	// Frees the open play log.
+	void _close_history();
 
 	// Options taken at set-up.
 	bool _auto = false;
@@ -261,13 +287,19 @@ public:
 	TableInput::Facts _input_facts() const;
 	// The table views (opponents, status line, piles, score chip, hand), repainted by _refresh.
 	TableViews* _views = nullptr;
+	// The table in its window: design size, relayout on resize, edge fades, the screenshot key.
+	TableLayout* _layout = nullptr;
+	QSizeF _design_size{DESIGN_WIDTH, DESIGN_HEIGHT};
 	// What the views show, gathered from the table's state.
 	TableFacts _view_facts() const;
+	// The action row's toolbar and flanks, and the Kadi shout that shares the toolbar's strip.
+	TableToolbar* _toolbar = nullptr;
+	KadiShout* _shout = nullptr;
 
 signals:
 	// Every batch the players observed (each deal and each applied action), in order.
 	void events_observed(const kadi::Json& events);
-	// The round is over and its last batch has been played (later: the results sheet opens here).
+	// The round is over, its last batch has been played, it is booked and its results sheet is open.
 	void round_ended();
 	// The table asks the program to change to the home screen. Receivers must not delete the
 	// screen from inside the call (deleteLater is fine).
@@ -297,7 +329,6 @@ private:
 	std::optional<TableOptions> _supplied;
 	bool _set_up_done = false;
 	bool _closing = false;
-	bool _results_shown = false;
 	WaitHub _waits;
 	TimerId _frame_timer = NO_TIMER;
 	std::int64_t _last_frame_ms = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // What the table screen hands work to and does not build itself: the animation director that plays
-// each batch of engine events on the table, and the capture writer that records a table's rounds.
+// each batch of engine events on the table, the capture writer that records a table's rounds, and
+// the settings screen.
 // The table makes one of each at set-up through a factory that the program (or a test) installs;
 // without one it plays every batch at once (QuietDirector) and records nothing.
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "engine/game_state.h"
+#include "engine/house_rules.h"
 #include "platform/json.h"
 #include "players/player.h"
 
@@ -55,8 +57,23 @@ public:
 	virtual void flush() = 0;
 };
 
+// The settings screen over the table. The table makes one on first use, keeps it, and is paused
+// while it is open: open shows it with the stored house rules and a copy of the stored settings;
+// on_applied (set by the table) hands back the settings the player applied, and on_hidden tells
+// that the screen closed without applying (Cancel, Escape).
+class TableSettingsScreen {
+public:
+	virtual ~TableSettingsScreen() = default;
+	virtual void open(const HouseRules& rules, const Json& settings) = 0;
+
+	std::function<void(const Json& settings)> on_applied;
+	std::function<void()> on_hidden;
+};
+
 using DirectorFactory = std::function<std::unique_ptr<EventDirector>(TableScreen& stage)>;
 // path is the "--capture" path ("" for the default place).
 using CaptureFactory = std::function<std::unique_ptr<TableCapture>(TableScreen& table, const std::string& path)>;
+// The screen may put itself under the table (it is freed before the table's items).
+using SettingsScreenFactory = std::function<std::unique_ptr<TableSettingsScreen>(TableScreen& table)>;
 
 }  // namespace kadi

@@ -17,6 +17,8 @@
 #include "engine/game_state.h"
 #include "fx/animation_director.h"
 #include "game/table/table_screen.h"
+#include "game/table/table_toolbar.h"
+#include "game/widgets/direction_dial.h"
 #include "game/views/hand_fan.h"
 #include "game/views/opponents_row.h"
 #include "game/views/pile_row.h"
@@ -199,8 +201,13 @@ QPointF TableStage::draw_receiver_center(int seat) const {
 }
 
 QPointF TableStage::direction_point() const {
-	// The table has no direction dial of its own yet: the pile stands in for it.
-	return pile_center();
+	// The toolbar's direction dial, while it is on the table; else the pile stands in for it.
+	const TableToolbar* toolbar = _table._toolbar;
+	const DirectionDial* dial = toolbar != nullptr ? toolbar->dial() : nullptr;
+	if (dial == nullptr || !dial->isVisible() || dial->scene() == nullptr) {
+		return pile_center();
+	}
+	return _overlay_point(dial->scene_centre());
 }
 
 QPointF TableStage::penalty_receipt_position(int seat, QSizeF extent) const {

@@ -1,17 +1,32 @@
 #include "game/table/table_window.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 
 namespace kadi {
+
+namespace {
+// Scales of the two axes closer than this stretch the scene; farther apart (a scene whose size
+// does not follow the window), the scene keeps its shape and is centred.
+constexpr double STRETCH_TOLERANCE = 0.02;
+}  // namespace
 
 TableWindow::TableWindow(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent) {
 	setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	setFrameShape(QFrame::NoFrame);
 	setBackgroundBrush(Qt::black);
+	setAlignment(Qt::AlignCenter);
 	setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 	setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+	if (scene != nullptr) {
+		connect(scene, &QGraphicsScene::sceneRectChanged, this, [this] { _fit(); });
+	}
 }
 
 void TableWindow::resizeEvent(QResizeEvent* event) {
@@ -24,10 +39,32 @@ void TableWindow::showEvent(QShowEvent* event) {
 	_fit();
 }
 
-void TableWindow::_fit() {
-	if (scene() != nullptr) {
-		fitInView(sceneRect(), Qt::KeepAspectRatio);
+void TableWindow::keyPressEvent(QKeyEvent* event) {
+	QGraphicsView::keyPressEvent(event);
+	if (!event->isAccepted()) {
+		emit key_unhandled(event->key());
 	}
+}
+
+void TableWindow::_fit() {
+	if (scene() == nullptr) {
+		return;
+	}
+	const QRectF area = sceneRect();
+	const QSize pixels = viewport()->size();
+	if (area.isEmpty() || pixels.isEmpty()) {
+		return;
+	}
+	double sx = pixels.width() / area.width();
+	double sy = pixels.height() / area.height();
+	if (std::abs(sx / sy - 1.0) > STRETCH_TOLERANCE) {
+		sx = sy = std::min(sx, sy);
+	}
+	const QTransform next = QTransform::fromScale(sx, sy);
+	if (transform() != next) {
+		setTransform(next);
+	}
+	centerOn(area.center());
 }
 
 }  // namespace kadi

@@ -24,6 +24,8 @@ enum : int {
 	PICK_HINT,
 	DROP_ZONE,
 	HAND_BROWSER,
+	HISTORY_PANEL,
+	ROUND_RESULTS,
 };
 
 }  // namespace kadi::item_types

@@ -27,6 +27,25 @@ inline constexpr std::string_view LEAVE_STAY = "ui.leave_stay";
 inline constexpr std::string_view TABLE_ENDED_TITLE = "net.table_ended_title";
 inline constexpr std::string_view TABLE_ENDED_BODY = "net.table_ended_body";
 inline constexpr std::string_view TABLE_ENDED_HOME = "net.table_ended_home";
+// The play log and the round results.
+inline constexpr std::string_view HISTORY_TITLE = "ui.history_title";
+inline constexpr std::string_view HISTORY_EMPTY = "ui.history_empty";
+inline constexpr std::string_view HISTORY_MORE = "ui.history_more";
+inline constexpr std::string_view HISTORY_BLOCKED = "ui.history_blocked";
+inline constexpr std::string_view HISTORY_PENALTY = "ui.history_penalty";
+inline constexpr std::string_view HISTORY_DEMAND = "ui.history_demand";
+inline constexpr std::string_view HISTORY_KADI = "ui.history_kadi";
+inline constexpr std::string_view HISTORY_KADI_FALSE = "ui.history_kadi_false";
+inline constexpr std::string_view HISTORY_KADI_LATE = "ui.history_kadi_late";
+inline constexpr std::string_view CLOSE = "ui.close";
+inline constexpr std::string_view ROUND_LOG = "ui.round_log";
+inline constexpr std::string_view PLAY_AGAIN = "ui.play_again";
+inline constexpr std::string_view HOME = "ui.home";
+inline constexpr std::string_view RESULTS_OUT = "ui.results_out";
+inline constexpr std::string_view RESULTS_TOTAL = "ui.results_total";
+inline constexpr std::string_view SCORING_EXPLAINED = "ui.scoring_explained";
+inline constexpr std::string_view KNOCKED_OUT = "ui.knocked_out";
+inline constexpr std::string_view REMAIN = "ui.remain";
 
 // Haptic patterns.
 inline constexpr std::string_view HAPTIC_TAP = "tap";

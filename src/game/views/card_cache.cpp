@@ -19,7 +19,14 @@ void keep_card_picture(QGraphicsItem* card, double scale) {
 	const QRectF bounds = card->boundingRect();
 	const QSize size(std::max(1, static_cast<int>(std::ceil(bounds.width() * s))),
 	                 std::max(1, static_cast<int>(std::ceil(bounds.height() * s))));
-	card->setCacheMode(QGraphicsItem::ItemCoordinateCache, size);
+	// A kept picture of another size than the card's own is laid at the wrong size by the toolkit
+	// (it is drawn one pixel per unit), so off scale 1 the face is kept in window pixels instead.
+	const bool near_one = std::abs(s - 1.0) <= CARD_CACHE_SCALE_TOLERANCE;
+	if (near_one) {
+		card->setCacheMode(QGraphicsItem::ItemCoordinateCache, size);
+	} else {
+		card->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+	}
 	// ... and the whole card, pips and corners included, is drawn from one picture.
 	TintEffect::of(card);
 }

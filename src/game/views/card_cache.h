@@ -10,6 +10,8 @@ namespace kadi {
 // The least and greatest scale a card picture is made at.
 inline constexpr double CARD_PICTURE_MIN_SCALE = 0.25;
 inline constexpr double CARD_PICTURE_MAX_SCALE = 4.0;
+// The face's own picture is kept in item coordinates only this close to scale 1.
+inline constexpr double CARD_CACHE_SCALE_TOLERANCE = 0.05;
 
 // Room the pictures take in the program's picture cache, in KiB at scale 1 (a full table holds
 // some fifty cards of about 150 KiB each) and at most; the room grows with the square of the scale.

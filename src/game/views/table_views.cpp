@@ -175,7 +175,10 @@ void TableViews::_place_rows() {
 	const double action_height = _row_height(_action_row, TableMetrics::ACTION_ROW_MIN);
 	_action_row->setPos(inset, y);
 	_action_row->set_size(QSizeF(width, action_height));
-	_score_chip->setPos(width - _score_chip->size().width(), (action_height - _score_chip->size().height()) / 2);
+	// Once the toolbar holds the chip, it places it.
+	if (_score_chip->parentItem() == _action_row) {
+		_score_chip->setPos(width - _score_chip->size().width(), (action_height - _score_chip->size().height()) / 2);
+	}
 	y += action_height + gap;
 
 	_hand->setPos(inset, y);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <QGraphicsItem>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 
 namespace kadi {
 
@@ -14,6 +16,26 @@ namespace {
 // How far past the device's pixel ratio a picture taken in the item's own coordinates may be
 // enlarged before it would look soft.
 constexpr qreal MAX_ENLARGEMENT = 1.05;
+
+// Pictures are laid in bands this many lines high: the raster engine hands a taller draw to its
+// thread pool, whose wake-ups cost more than the few lines of a card save.
+constexpr int BAND_LINES = 64;
+
+// Draws a picture where one draw at `at` would put it, band by band (the same pixels).
+template <typename Picture>
+void blit_in_bands(QPainter& painter, QPoint at, const Picture& picture) {
+	const int width = picture.width();
+	const qreal ratio = picture.devicePixelRatio();
+	for (int y = 0; y < picture.height(); y += BAND_LINES) {
+		const int lines = std::min(BAND_LINES, picture.height() - y);
+		const QPointF place = QPointF(at) + QPointF(0, y / ratio);
+		if constexpr (std::is_same_v<Picture, QImage>) {
+			painter.drawImage(place, picture, QRectF(0, y, width, lines));
+		} else {
+			painter.drawPixmap(place, picture, QRectF(0, y, width, lines));
+		}
+	}
+}
 
 QImage multiplied(const QPixmap& source, const QVector3D& tint) {
 	QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -73,6 +95,11 @@ QVector3D TintEffect::tint_of(const QGraphicsItem* item) {
 	return effect != nullptr ? effect->tint() : WHITE;
 }
 
+void TintEffect::sourceChanged(ChangeFlags flags) {
+	_scaled_valid = false;
+	QGraphicsEffect::sourceChanged(flags);
+}
+
 void TintEffect::draw(QPainter* painter) {
 	// Where the window does not enlarge the item beyond the device's pixel ratio, its picture is
 	// taken in its own coordinates at that ratio: sharp enough, and kept while the item slides,
@@ -82,10 +109,56 @@ void TintEffect::draw(QPainter* painter) {
 	const QTransform world = painter->worldTransform();
 	const qreal scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
 	const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
-	const bool own = world.type() <= QTransform::TxRotate && scale <= ratio * MAX_ENLARGEMENT;
+	const bool turnable = world.type() <= QTransform::TxRotate;
+	bool own = turnable && scale <= ratio * MAX_ENLARGEMENT;
 	QPoint offset;
-	const QPixmap source = sourcePixmap(own ? Qt::LogicalCoordinates : Qt::DeviceCoordinates, &offset,
-	                                    QGraphicsEffect::PadToEffectiveBoundingRect);
+	QPixmap source;
+	if (turnable && !own) {
+		// Enlarged: the picture is taken in the item's own coordinates at the window's scale (in
+		// quarter steps, so a pulse of the item's scale keeps it), and kept like the one above.
+		const qreal step = std::ceil(scale / ratio * 4.0) / 4.0 * ratio;
+		if (_scaled_valid && _scaled_step == step && !_scaled.isNull()) {
+			source = _scaled;
+			offset = _scaled_offset;
+			own = true;
+		} else {
+			const QRect area = sourceBoundingRect(Qt::LogicalCoordinates).toAlignedRect();
+			// Only a frame that draws the whole item gives its whole picture (parts outside what
+			// the window repaints are left out of the draw).
+			bool whole = !area.isEmpty();
+			if (whole && painter->hasClipping()) {
+				painter->save();
+				painter->setWorldTransform(QTransform());
+				const QRegion clip = painter->clipRegion();
+				painter->restore();
+				whole = QRegion(world.mapRect(QRectF(area)).toAlignedRect()).subtracted(clip).isEmpty();
+			}
+			if (whole) {
+				QPixmap taken(QSize(static_cast<int>(std::ceil(area.width() * step)),
+				                    static_cast<int>(std::ceil(area.height() * step))));
+				taken.fill(Qt::transparent);
+				{
+					QPainter into(&taken);
+					into.setRenderHints(painter->renderHints());
+					into.scale(step, step);
+					into.translate(-area.topLeft());
+					drawSource(&into);
+				}
+				taken.setDevicePixelRatio(step);
+				_scaled = taken;
+				_scaled_offset = area.topLeft();
+				_scaled_step = step;
+				_scaled_valid = true;
+				source = taken;
+				offset = area.topLeft();
+				own = true;
+			}
+		}
+	}
+	if (source.isNull()) {
+		source = sourcePixmap(own ? Qt::LogicalCoordinates : Qt::DeviceCoordinates, &offset,
+		                      QGraphicsEffect::PadToEffectiveBoundingRect);
+	}
 	if (source.isNull()) {
 		return;
 	}
@@ -110,18 +183,24 @@ void TintEffect::draw(QPainter* painter) {
 			_placed.fill(Qt::transparent);
 			QPainter into(&_placed);
 			into.setRenderHint(QPainter::SmoothPixmapTransform, true);
-			into.setTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
-			into.drawPixmap(logical, *picture, QRectF(picture->rect()));
+			const QTransform placing = world * QTransform::fromTranslate(-area.x(), -area.y());
+			for (int y = 0; y < _placed.height(); y += BAND_LINES) {
+				// The band is cut in window pixels; each pixel samples the picture as one draw would.
+				into.setTransform(QTransform());
+				into.setClipRect(QRect(0, y, _placed.width(), BAND_LINES));
+				into.setTransform(placing);
+				into.drawPixmap(logical, *picture, QRectF(picture->rect()));
+			}
 			into.end();
 			_placed_origin = area.topLeft();
 			_placed_from = picture->cacheKey();
 			_placed_at = world;
 		}
 		painter->setWorldTransform(QTransform());
-		painter->drawImage(_placed_origin, _placed);
+		blit_in_bands(*painter, _placed_origin, _placed);
 	} else {
 		painter->setWorldTransform(QTransform());
-		painter->drawPixmap(offset, *picture);
+		blit_in_bands(*painter, offset, *picture);
 	}
 	painter->restore();
 }

@@ -34,6 +34,7 @@ public:
 
 protected:
 	void draw(QPainter* painter) override;
+	void sourceChanged(ChangeFlags flags) override;
 
 private:
 	QVector3D _tint = WHITE;
@@ -46,6 +47,12 @@ private:
 	QPoint _placed_origin;
 	qint64 _placed_from = 0;
 	QTransform _placed_at;
+	// The picture taken at the window's scale when the window enlarges the item, and whether the
+	// item changed since.
+	QPixmap _scaled;
+	QPoint _scaled_offset;
+	qreal _scaled_step = 0.0;
+	bool _scaled_valid = false;
 };
 
 }  // namespace kadi

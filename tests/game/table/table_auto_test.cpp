@@ -122,7 +122,19 @@ TEST(KadiProgramTest, AnAutoRunPlaysOneRoundOffscreenAndSaysWhoWon) {
 	}
 	const std::string winner = players[static_cast<std::size_t>(expected.state.winner)]->name;
 	EXPECT_EQ(lines[0], "round over: " + winner + " won; scores: " + scores);
-	EXPECT_TRUE(std::filesystem::is_empty(user.path())) << "an automatic run wrote per-user files";
+	// An automatic run is booked like any other (only "--no-record" writes nothing): the round in the
+	// records, its report waiting in the queue.
+	const Json records = parse_json(file_contents(user.path() / "records.json")).value_or(Json());
+	ASSERT_EQ(records.size(), static_cast<std::size_t>(seats)) << records.dump();
+	for (int seat = 0; seat < seats; ++seat) {
+		const Json record = member(records, players[static_cast<std::size_t>(seat)]->name);
+		EXPECT_EQ(json_int(member(record, "rounds"), -1), 1);
+		EXPECT_EQ(json_int(member(record, "wins"), -1), seat == expected.state.winner ? 1 : 0);
+	}
+	const Json queued =
+		member(parse_json(file_contents(user.path() / "backend_pending.json")).value_or(Json()), "events");
+	ASSERT_EQ(queued.size(), 1u);
+	EXPECT_EQ(json_int(member(queued[0], "winner"), -1), expected.state.winner);
 }
 
 TEST(KadiProgramTest, LeaveAfterEndsAPersonsTableOnItsOwn) {

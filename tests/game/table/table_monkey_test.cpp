@@ -3,11 +3,10 @@
 // widgets' real animations, on the manual clock. Whatever the input, the table never crashes (the
 // sanitizer build reads every freed card), never hands the engine a move it did not offer, and
 // never stalls while a move is on offer that someone can make: a bot moves after its think time,
-// the person's forced draw or skip is made in time, and a draw on offer has a live draw card.
-//
-// Known gap, not counted as a stall: the person's only moves are a Kadi call, a pass or a catch
-// (the declare window and the catch window have no controls yet); the run then goes on at a new
-// table.
+// the person's forced draw or skip is made in time, a draw on offer has a live draw card, the
+// person's declare window is answered (by the shout or by the countdown's pass) in time, and a
+// catch on offer has its pill. The input reaches the toolbar, its pills and the shout bar (a hold
+// on the bar is the shout gesture) like any other control.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,11 +22,16 @@
 #include "engine/kadi_engine.h"
 #include "engine/legal_moves.h"
 #include "engine/moves.h"
+#include "engine/table_fixture.h"
 #include "game/monkey.h"
+#include "game/table/kadi_shout.h"
+#include "game/table/table_toolbar.h"
 #include "game/ui_fixture.h"
 #include "game/views/views_keys.h"
 #include "game/widgets/card_view.h"
 #include "game/widgets/selection.h"
+#include "players/bot.h"
+#include "meta/settings.h"
 #include "table_test_support.h"
 
 namespace kadi {
@@ -40,8 +44,6 @@ using table_test::TableRig;
 // batch plays its animations before the next seat is asked. A stall never ends, so this can be
 // generous.
 constexpr std::int64_t SLACK_MS = 8000;
-// How long the person may sit in the known gap before the run moves to a new table.
-constexpr std::int64_t KNOWN_GAP_MS = 10000;
 
 // Equal moves in any key order.
 bool same_move(const Json& a, const Json& b) {
@@ -75,6 +77,9 @@ struct Watch {
 	std::vector<std::string> unoffered;
 	// Actions of the person at the device that reached the engine.
 	int person_moves = 0;
+	// Of those, the Kadi calls (the shout gesture) and the catches and passes (the pills).
+	int person_calls = 0;
+	int person_pills = 0;
 };
 
 class WatchingCapture final : public TableCapture {
@@ -87,6 +92,11 @@ public:
 	}
 	void action_prepared(const GameState& before, int actor, Player& player, const Json& action) override {
 		_watch.person_moves += player.is_interactive() ? 1 : 0;
+		if (player.is_interactive()) {
+			const std::string type = json_string(member(action, action_keys::TYPE));
+			_watch.person_calls += type == LegalMoves::CALL_KADI ? 1 : 0;
+			_watch.person_pills += type == LegalMoves::CATCH || type == LegalMoves::PASS ? 1 : 0;
+		}
 		if (!is_offered(before, actor, action)) {
 			_watch.unoffered.push_back("seat " + std::to_string(actor) + " " + compact(action) + " of " +
 			                           compact(LegalMoves::enumerate(before, actor)));
@@ -116,7 +126,18 @@ CardView* draw_card(const QGraphicsScene& scene) {
 	return nullptr;
 }
 
-enum class Verdict { GOING, ROUND_OVER, KNOWN_GAP, STALLED };
+enum class Verdict { GOING, ROUND_OVER, STALLED };
+
+// The visible control of that object name (a pill's name is its kind), or null.
+const QGraphicsItem* pill(const QGraphicsScene& scene, std::string_view kind) {
+	for (QGraphicsItem* item : scene.items()) {
+		const QGraphicsObject* object = item->toGraphicsObject();
+		if (object != nullptr && object->isVisible() && object->objectName() == QLatin1String(kind.data(), kind.size())) {
+			return item;
+		}
+	}
+	return nullptr;
+}
 
 // Whether the table is still going, given what the watch saw; why not in reason.
 Verdict judge(const Watch& watch, const QGraphicsScene& scene, std::int64_t now, std::int64_t think_ms,
@@ -168,7 +189,21 @@ Verdict judge(const Watch& watch, const QGraphicsScene& scene, std::int64_t now,
 		}
 		return Verdict::GOING;
 	}
-	return idle > KNOWN_GAP_MS ? Verdict::KNOWN_GAP : Verdict::GOING;
+	if (declaring) {
+		// The shout face is up; without a shout the countdown passes for the person.
+		const auto limit = static_cast<std::int64_t>(SettingsStore::kadi_call_seconds() * 1000) + SLACK_MS;
+		if (idle > limit) {
+			reason = "the person's declare window was not answered after " + std::to_string(idle) + " ms";
+			return Verdict::STALLED;
+		}
+		return Verdict::GOING;
+	}
+	if (offers(moves, LegalMoves::CATCH) && pill(scene, toolbar_keys::CATCH) == nullptr && idle > SLACK_MS) {
+		reason = "a catch is on offer but there is no catch pill";
+		return Verdict::STALLED;
+	}
+	// The person is to choose (a catch or a pass; the pills wait for them).
+	return Verdict::GOING;
 }
 
 struct MonkeyRow {
@@ -178,7 +213,23 @@ struct MonkeyRow {
 	double think;
 	bool auto_mode;
 	int events;
+	// Each table starts from a position where the person is one play from going out (their declare
+	// window opens at the first play), in place of the deal.
+	bool near_out = false;
 };
+
+// The person holds a play that leaves one card that goes out; the bots hold plenty.
+GameState near_out_position(int players) {
+	std::vector<std::vector<std::string>> hands = {{"5H", "7S", "7C"}};
+	const std::vector<std::vector<std::string>> bots = {
+		{"9C", "9D", "KC", "4S", "QH"}, {"8C", "3D", "JC", "4D", "2H"}, {"TC", "6D", "AC", "4C", "QS"}};
+	for (int seat = 1; seat < players; ++seat) {
+		hands.push_back(bots[static_cast<std::size_t>(seat - 1)]);
+	}
+	GameState s = TableFixture::build(hands, "5D");
+	TableFixture::with_window(s);
+	return s;
+}
 
 void PrintTo(const MonkeyRow& row, std::ostream* out) { *out << row.name; }
 
@@ -197,8 +248,10 @@ TEST_P(TableMonkeyTest, NeverCrashesStallsOrPlaysAMoveNotOffered) {
 	int sent = 0;
 	int tables = 0;
 	int rounds_over = 0;
-	int known_gaps = 0;
 	int person_moves = 0;
+	int person_calls = 0;
+	int person_pills = 0;
+	int aimed = 0;
 	while (sent < row.events) {
 		const std::int64_t seed = row.seed + tables;
 		std::vector<std::string> args = {"--seed", std::to_string(seed), "--players", std::to_string(row.players),
@@ -208,17 +261,40 @@ TEST_P(TableMonkeyTest, NeverCrashesStallsOrPlaysAMoveNotOffered) {
 		}
 		Watch watch;
 		auto rig = std::make_unique<TableRig>(args);
+		// The menu lets the monkey change settings (auto-sort): every table starts from the defaults,
+		// so a row plays the same whatever ran before it.
+		SettingsStore::data() = SettingsStore::_defaults();
+		SettingsStore::save();
 		TableScreen::set_capture_factory([&watch, &rig](TableScreen&, const std::string&) {
 			return std::make_unique<WatchingCapture>(watch, rig->clock);
 		});
 		QGraphicsView view(&rig->scene);
 		rig->table->set_up();
+		if (row.near_out) {
+			GameState staged = near_out_position(row.players);
+			TableScreen::Players players;
+			players.push_back(std::make_shared<Human>("Person"));
+			for (int seat = 1; seat < row.players; ++seat) {
+				players.push_back(std::make_shared<Bot>("Bot", Personality::CALM));
+			}
+			watch.state = staged;
+			watch.players = players;
+			watch.changed_at = rig->clock.now_ms();
+			rig->table->stage_position(std::move(staged), std::move(players));
+		}
 		Monkey monkey(rig->scene, seed * 7919 + row.players, [&rig](std::int64_t ms) { advance(*rig, ms); },
 		              view.viewport());
 		Verdict verdict = Verdict::GOING;
 		std::string reason;
 		while (sent + monkey.events_sent() < row.events) {
-			monkey.act();
+			// Half the gestures go to the shout bar while it is up, as a person's would.
+			KadiShout* shout = rig->table->_shout;
+			const QGraphicsItem* strip = pill(rig->scene, toolbar_keys::STRIP_NAME);
+			if (shout != nullptr && shout->shout_mode() && strip != nullptr && (++aimed % 2) == 0) {
+				monkey.act_at(strip->sceneBoundingRect().center());
+			} else {
+				monkey.act();
+			}
 			ASSERT_TRUE(watch.unoffered.empty())
 				<< "seed " << seed << ": the engine was handed " << watch.unoffered.front() << "\nafter\n"
 				<< monkey.trail();
@@ -231,9 +307,10 @@ TEST_P(TableMonkeyTest, NeverCrashesStallsOrPlaysAMoveNotOffered) {
 			}
 		}
 		rounds_over += verdict == Verdict::ROUND_OVER ? 1 : 0;
-		known_gaps += verdict == Verdict::KNOWN_GAP ? 1 : 0;
 		sent += monkey.events_sent();
 		person_moves += watch.person_moves;
+		person_calls += watch.person_calls;
+		person_pills += watch.person_pills;
 		++tables;
 		// The screen goes while its cards may still be settling, as when the table is left.
 		rig.reset();
@@ -242,8 +319,13 @@ TEST_P(TableMonkeyTest, NeverCrashesStallsOrPlaysAMoveNotOffered) {
 	}
 	RecordProperty("tables", tables);
 	RecordProperty("rounds_over", rounds_over);
-	RecordProperty("known_gaps", known_gaps);
 	RecordProperty("person_moves", person_moves);
+	RecordProperty("person_calls", person_calls);
+	RecordProperty("person_pills", person_pills);
+	if (row.near_out) {
+		// The shout bar took the random input: some shouts reached the engine.
+		EXPECT_GT(person_calls, 0);
+	}
 	if (!row.auto_mode) {
 		// The input reached the table's controls: taps and drops played and the pile drew.
 		EXPECT_GT(person_moves, 0);
@@ -255,6 +337,7 @@ const MonkeyRow MONKEY_ROWS[] = {
 	{"seed_5_two_bots", 5, 3, 0.4, false, 3000},
 	{"seed_31_three_bots", 31, 4, 0.3, false, 3000},
 	{"seed_7_auto", 7, 3, 0.3, true, 2000},
+	{"seed_9_one_from_out", 9, 2, 0.3, false, 3000, true},
 };
 INSTANTIATE_TEST_SUITE_P(Table, TableMonkeyTest, testing::ValuesIn(MONKEY_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -19,6 +19,9 @@
 #include "game/ui_fixture.h"
 #include "game/views/opponents_row.h"
 #include "game/views/pile_row.h"
+#include "game/table/table_stage.h"
+#include "game/table/table_toolbar.h"
+#include "game/widgets/direction_dial.h"
 #include "game/widgets/opponent_view.h"
 #include "locale/strings.h"
 #include "meta/settings.h"
@@ -293,6 +296,20 @@ TEST_F(TableStageTest, AnAutoRoundAtSpeedOneEqualsTheMatchRunnersRound) {
 	EXPECT_GT(rig->batches.back().at_ms - rig->batches.front().at_ms,
 	          static_cast<std::int64_t>(rig->batches.size()) * TableScreen::FRAME_MS);
 	EXPECT_TRUE(shows_the_state());
+}
+
+TEST_F(TableStageTest, TheDirectionSwirlStartsAtTheToolbarsDial) {
+	open({"--seed", "7", "--players", "3", "--anim", "0"});
+	ASSERT_NE(rig->table->_stage, nullptr);
+	ASSERT_NE(rig->table->_toolbar, nullptr);
+	const DirectionDial* dial = rig->table->_toolbar->dial();
+	ASSERT_NE(dial, nullptr);
+	const TableStage& stage = *rig->table->_stage;
+	const QPointF point = stage.direction_point();
+	const QGraphicsObject* overlay = rig->table->_stage->overlay();
+	const QRectF dial_rect = overlay->mapRectFromScene(dial->mapRectToScene(dial->rect()));
+	EXPECT_TRUE(dial_rect.adjusted(-1, -1, 1, 1).contains(point)) << point.x() << "," << point.y();
+	EXPECT_NE(point, stage.pile_center());
 }
 
 }  // namespace
