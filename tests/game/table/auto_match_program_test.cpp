@@ -3,12 +3,13 @@
 // file that is whole.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +29,22 @@ std::vector<int> totals_of(const std::string& line) {
 	if (at == std::string::npos) {
 		return out;
 	}
-	static const std::regex entry(R"((\d+)(, |$))");
+	// Each entry ends in its total: the digits before ", " or the end of the line.
 	const std::string scores = line.substr(at + 10);
-	for (auto it = std::sregex_iterator(scores.begin(), scores.end(), entry); it != std::sregex_iterator(); ++it) {
-		out.push_back(std::stoi((*it)[1].str()));
+	std::size_t begin = 0;
+	while (begin <= scores.size()) {
+		std::size_t end = scores.find(", ", begin);
+		if (end == std::string::npos) {
+			end = scores.size();
+		}
+		std::size_t digits = end;
+		while (digits > begin && std::isdigit(static_cast<unsigned char>(scores[digits - 1])) != 0) {
+			--digits;
+		}
+		if (digits < end) {
+			out.push_back(std::stoi(scores.substr(digits, end - digits)));
+		}
+		begin = end + 2;
 	}
 	return out;
 }
