@@ -10,20 +10,16 @@
 // never read or written.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 
 #include "game/widgets/history_panel.h"
 #include "game/widgets/round_results.h"
-#include "locale/strings.h"
-#include "meta/settings.h"
+#include "bench_main.h"
 #include "platform/clock.h"
 
 namespace {
@@ -153,18 +149,5 @@ BENCHMARK(BM_HistoryNextPage)->Unit(benchmark::kMillisecond)->Iterations(200);
 }  // namespace
 
 int main(int argc, char** argv) {
-	if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-		::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-	}
-	QApplication app(argc, argv);
-	const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "kadi_sheets_bench";
-	SettingsStore::set_path(scratch / "settings.json");
-	SettingsStore::data() = SettingsStore::_defaults();
-	// Motion off: a sheet opens in its end state at once.
-	SettingsStore::data()["anim"] = 0.0;
-	Strings::set_locale("en");
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return kadi_bench::run_headless(argc, argv, "kadi-sheets-bench", kadi_bench::still_english_settings);
 }

@@ -21,11 +21,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -34,6 +32,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "bench_main.h"
 #include "game/table/table_options.h"
 #include "game/table/table_screen.h"
 #include "game/table/table_window.h"
@@ -229,24 +228,15 @@ int main(int argc, char** argv) {
 	} else {
 		drawn_on = platform != nullptr ? platform : "the caller's display";
 	}
-	std::string folder = (std::filesystem::temp_directory_path() / "kadi-idle-bench-XXXXXX").string();
-	if (::mkdtemp(folder.data()) != nullptr) {
-		::setenv("KADI_USER_DIR", folder.c_str(), 1);
-	}
 	int result = 0;
 	{
-		int qt_argc = 1;
-		QApplication app(qt_argc, argv);
+		const kadi_bench::ScratchUserDir folder("kadi-idle-bench");
 		benchmark::AddCustomContext("drawn_on", drawn_on);
-		benchmark::Initialize(&argc, argv);
-		benchmark::RunSpecifiedBenchmarks();
-		benchmark::Shutdown();
+		result = kadi_bench::run_in_application(argc, argv);
 	}
 	if (g_server > 0) {
 		kill(g_server, SIGTERM);
 		waitpid(g_server, nullptr, 0);
 	}
-	std::error_code ec;
-	std::filesystem::remove_all(folder, ec);
 	return result;
 }

@@ -11,12 +11,9 @@
 // or written.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -24,8 +21,7 @@
 #include "engine/legal_moves.h"
 #include "engine/table_fixture.h"
 #include "game/views/table_views.h"
-#include "locale/strings.h"
-#include "meta/settings.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -143,18 +139,5 @@ BENCHMARK(BM_UnchangedRefresh)->Arg(7)->Arg(30)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-	if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-		::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-	}
-	QApplication app(argc, argv);
-	const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "kadi_table_views_bench";
-	SettingsStore::set_path(scratch / "settings.json");
-	SettingsStore::data() = SettingsStore::_defaults();
-	// Motion off: a benchmark frame has no running tweens to advance.
-	SettingsStore::data()["anim"] = 0.0;
-	Strings::set_locale("en");
-	benchmark::Initialize(&argc, argv);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return kadi_bench::run_headless(argc, argv, "kadi-table-views-bench", kadi_bench::still_english_settings);
 }
