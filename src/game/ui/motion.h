@@ -23,6 +23,9 @@ namespace kadi::motion {
 
 // One frame of the screen at 60 frames a second; "wait a frame" waits this long.
 inline constexpr std::int64_t FRAME_MS = 16;
+// Where a fade-in of something that takes presses starts: a fully transparent item takes no
+// pointer input, so the fade starts just above nothing and the item answers from the first frame.
+inline constexpr double INPUT_FADE_FROM = 0.01;
 
 double speed();
 bool is_on();

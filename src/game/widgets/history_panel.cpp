@@ -56,9 +56,6 @@ constexpr double MIN_CARD_ROOM = 20.0;
 constexpr double RISE_FROM = 0.94;
 constexpr double RISE_SECONDS = 0.22;
 constexpr double FADE_SECONDS = 0.16;
-// A fully transparent item takes no pointer input: the fade starts just above nothing, so the
-// close pill answers from the first frame.
-constexpr double FADE_FROM = 0.01;
 const QColor SCRIM_COLOR = colors::rgba(0.02, 0.02, 0.04, 0.55);
 
 QString text_of(std::string_view key, const TextArgs& args = {}) {
@@ -245,7 +242,7 @@ QCoro::Task<> HistoryPanel::show_entries(std::vector<Json> entries, int self_sea
 	auto* group = new QParallelAnimationGroup(self.data());
 	group->addAnimation(motion::tween(sheet, "scale_xy", QPointF(1, 1), RISE_SECONDS, QEasingCurve::OutCubic,
 	                                  QPointF(1, RISE_FROM)));
-	group->addAnimation(motion::tween(sheet, "opacity", 1.0, FADE_SECONDS, QEasingCurve::Linear, FADE_FROM));
+	group->addAnimation(motion::tween(sheet, "opacity", 1.0, FADE_SECONDS, QEasingCurve::Linear, motion::INPUT_FADE_FROM));
 	group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -16,6 +16,7 @@
 #include "game/ui/ui_keys.h"
 #include "game/views/tint_effect.h"
 #include "game/widgets/card_view.h"
+#include "game/widgets/opponent_view.h"
 #include "locale/strings.h"
 
 namespace kadi {
@@ -66,9 +67,6 @@ constexpr int HOME_SIZE = 21;
 constexpr double PANEL_GROW_FROM = 0.94;
 constexpr double PANEL_GROW_SECONDS = 0.26;
 constexpr double PANEL_FADE_SECONDS = 0.18;
-// A fully transparent item takes no pointer input: the fade starts just above nothing, so the
-// buttons answer from the first frame.
-constexpr double FADE_FROM = 0.01;
 constexpr double ROW_SLIDE = 24.0;
 constexpr int STAMP_SIZE = 18;
 constexpr double STAMP_RADIUS = 8.0;
@@ -338,7 +336,7 @@ RoundResults::Row* RoundResults::_add_row(int seat, const std::string& name, con
 
 	// The seat disc.
 	StyleBox disc_box;
-	disc_box.fill = AVATAR_COLORS[static_cast<std::size_t>(((seat % 4) + 4) % 4)];
+	disc_box.fill = OpponentView::color_for_seat(seat);
 	disc_box.border_color = is_winner ? colors::GOLD : colors::QUIET;
 	disc_box.set_border(DISC_BORDER);
 	disc_box.set_radius(AVATAR_SIZE / 2);
@@ -595,7 +593,7 @@ QCoro::Task<> RoundResults::_enter() {
 	auto* grow = new QParallelAnimationGroup(this);
 	grow->addAnimation(motion::tween(panel, "scale_xy", QPointF(1, 1), PANEL_GROW_SECONDS, QEasingCurve::OutBack,
 	                                 QPointF(PANEL_GROW_FROM, PANEL_GROW_FROM)));
-	grow->addAnimation(motion::tween(panel, "opacity", 1.0, PANEL_FADE_SECONDS, QEasingCurve::Linear, FADE_FROM));
+	grow->addAnimation(motion::tween(panel, "opacity", 1.0, PANEL_FADE_SECONDS, QEasingCurve::Linear, motion::INPUT_FADE_FROM));
 	grow->start(QAbstractAnimation::DeleteWhenStopped);
 
 	// The rows one after another from the top; each step lasts the longer of the stagger and the pop.

@@ -16,7 +16,6 @@
 #include <QSizeF>
 #include <qcoro/qcorotask.h>
 
-#include <array>
 #include <map>
 #include <memory>
 
@@ -35,8 +34,7 @@ public:
 	enum { Type = item_types::ROUND_RESULTS };
 	// Above every hand card, a raised and hovered one included.
 	static constexpr double OVERLAY_Z = layers::RESULTS_SHEET;
-	static inline const std::array<QColor, 4> AVATAR_COLORS = {
-	    QColor(0xf5, 0xc5, 0x18), QColor(0xd9, 0x2b, 0x2b), QColor(0x7b, 0x2f, 0xf7), QColor(0x2e, 0x8b, 0x57)};
+	// Seat colours are the opponent seats' (OpponentView::AVATAR_COLORS), by seat modulo 4.
 	static constexpr double AVATAR_SIZE = 40.0;
 	static constexpr double CARD_SHARE = 0.52;
 	static constexpr double FAN_STEP_RATIO = 0.4;
