@@ -708,6 +708,15 @@ void KadiShout::countdown(double seconds) {
 
 // ---- The aura and the own mark ------------------------------------------------------------------
 
+void KadiShout::_refresh_kadi_marks(const Json& view) {
+	const int seat = _table._seat;
+	const Json& called = member(view, state_keys::KADI_CALLED);
+	const bool on_kadi = called.is_array() && seat >= 0 && seat < static_cast<int>(called.size()) &&
+	                     json_bool(called[static_cast<std::size_t>(seat)], false);
+	_set_kadi_aura(on_kadi, on_kadi && _table._actor() == seat);
+	_set_kadi_mark(on_kadi);
+}
+
 void KadiShout::_set_kadi_aura(bool on, bool urgent) {
 	if (_kadi_aura == nullptr) {
 		return;

@@ -89,6 +89,9 @@ public:
 	void _build_kadi_mark();
 	void _set_kadi_mark(bool on);
 	void _paint_kadi_mark();
+	// The aura and the own mark from a view: on while the own seat's Kadi call stands, the aura
+	// urgent while it is also the own seat's turn.
+	void _refresh_kadi_marks(const Json& view);
 
 	// The countdown, from the table's every-frame update (not while the settings screen is open).
 	void countdown(double seconds);

@@ -9,6 +9,7 @@
 #include "game/table/kadi_shout.h"
 #include "game/table/program_end.h"
 #include "game/table/round_end.h"
+#include "game/table/table_play_log.h"
 #include "game/table/table_keys.h"
 #include "game/table/table_screen.h"
 #include "game/table/view_fields.h"
@@ -241,7 +242,7 @@ void TableScreen::_observe(const Json& events) {
 		}
 	}
 	// later: every bot playing for an absent seat observes too.
-	_history.record(events);
+	_play_log->record(events);
 	emit events_observed(events);
 }
 

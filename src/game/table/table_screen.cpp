@@ -24,6 +24,7 @@
 #include "game/table/program_end.h"
 #include "game/table/round_end.h"
 #include "game/table/table_layout.h"
+#include "game/table/table_play_log.h"
 #include "game/table/table_stage.h"
 #include "game/table/table_keys.h"
 #include "game/table/table_toolbar.h"
@@ -80,7 +81,9 @@ std::int64_t random_seed() {
 
 }  // namespace
 
-TableScreen::TableScreen(QGraphicsItem* parent) : QGraphicsObject(parent), _round_end(std::make_unique<RoundEnd>(*this)) {
+TableScreen::TableScreen(QGraphicsItem* parent)
+    : QGraphicsObject(parent), _round_end(std::make_unique<RoundEnd>(*this)),
+      _play_log(std::make_unique<TablePlayLog>(*this)) {
 	connect(_round_end.get(), &RoundEnd::results_shown, this, &TableScreen::round_ended);
 	// later: the home of the results sheet asks before a match in progress is given up.
 	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _leave_now(); });
@@ -120,6 +123,10 @@ TableScreen::~TableScreen() {
 	_flush_capture();
 	_close_link();
 }
+
+void TableScreen::_show_history() { _play_log->show(); }
+
+void TableScreen::_close_history() { _play_log->close(); }
 
 QRectF TableScreen::boundingRect() const { return QRectF(QPointF(0, 0), _design_size); }
 
@@ -396,7 +403,7 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	_adopt(_state->view_for(_seat), _own_moves());
 	_demand_owner = -1;
 	const Json events = std::move(dealt.events);
-	_history.clear();
+	_play_log->clear();
 	_observe(events);
 	_capture_round_start(game_seed);
 	if (_views != nullptr) {
@@ -468,7 +475,7 @@ void TableScreen::stage_position(GameState state, Players players) {
 	payload[event_keys::TOP] = card_code(_state->top_card());
 	Json events = Json::array();
 	events.push_back(Events::make(_state->next_seq(), Events::CARDS_DEALT, payload));
-	_history.clear();
+	_play_log->clear();
 	_observe(events);
 	_absorb_events(events);
 	_adopt(_state->view_for(_seat), _own_moves());
@@ -685,7 +692,7 @@ TableFacts TableScreen::_view_facts() const {
 	                                            _state ? &*_state : nullptr);
 	facts.match_score_threshold = _rules.match_score_threshold;
 	facts.demand_owner = _demand_owner;
-	facts.top_owner = _history.owner_of_top(json_string(member(_view, state_keys::TOP_CARD)));
+	facts.top_owner = _play_log->owner_of_top(json_string(member(_view, state_keys::TOP_CARD)));
 	if (_input != nullptr) {
 		facts.selected = _input->_selected;
 		facts.just_picked = _input->_just_picked;
@@ -761,11 +768,7 @@ void TableScreen::_refresh() {
 
 void TableScreen::_refresh_actions(const Json& view) {
 	if (_shout != nullptr) {
-		const Json& called = member(view, state_keys::KADI_CALLED);
-		const bool on_kadi = called.is_array() && _seat >= 0 && _seat < static_cast<int>(called.size()) &&
-		                     json_bool(called[static_cast<std::size_t>(_seat)], false);
-		_shout->_set_kadi_aura(on_kadi, on_kadi && _actor() == _seat);
-		_shout->_set_kadi_mark(on_kadi);
+		_shout->_refresh_kadi_marks(view);
 	}
 	if (_toolbar != nullptr) {
 		_toolbar->_refresh_actions(view);

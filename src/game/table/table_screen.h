@@ -30,7 +30,6 @@
 #include "game/table/table_seams.h"
 #include "game/table/wait_hub.h"
 #include "game/views/table_views.h"
-#include "game/widgets/round_history.h"
 #include "game/ui/motion.h"
 #include "meta/settings.h"
 #include "platform/clock.h"
@@ -42,9 +41,9 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 
 namespace kadi {
-class HistoryPanel;
 class KadiShout;
 class RoundEnd;
+class TablePlayLog;
 class TableStage;
 class TableToolbar;
 class TableLayout;
@@ -233,10 +232,9 @@ public:
 	// Round end: the results sheet, the records and reports, the automatic restart.
 	std::unique_ptr<RoundEnd> _round_end;
 	RoundEnd* round_end() const { return _round_end.get(); }
-	// The round's log of plays and shouts: every observed batch is recorded, and every deal or
-	// staged position clears it first. The play log's panel while it is open.
-	RoundHistory _history;
-	QPointer<HistoryPanel> _history_panel;
+	// The play log: the round's plays and shouts (every observed batch is recorded, and every deal
+	// or staged position clears it first) and its panel.
+	std::unique_ptr<TablePlayLog> _play_log;
 	// Opens the play log from the local seat (over the results when they show); nothing while one
 	// is open.
 	void _show_history();
