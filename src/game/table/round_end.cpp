@@ -1,6 +1,5 @@
 #include "game/table/round_end.h"
 
-#include <QRandomGenerator>
 
 #include "engine/cards.h"
 #include "engine/events.h"
@@ -32,8 +31,7 @@ std::int64_t fresh_seed() {
 	if (seed_source()) {
 		return seed_source()();
 	}
-	return QRandomGenerator::global()->bounded(static_cast<qint64>(1),
-	                                           static_cast<qint64>(TableScreen::MAX_RANDOM_SEED + 1));
+	return TableScreen::_random_seed();
 }
 
 }  // namespace

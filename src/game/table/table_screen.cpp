@@ -75,10 +75,6 @@ bool is_headless_platform() {
 	       name == QLatin1String(table_keys::MINIMAL_PLATFORM.data());
 }
 
-std::int64_t random_seed() {
-	return QRandomGenerator::global()->bounded(static_cast<qint64>(1), static_cast<qint64>(TableScreen::MAX_RANDOM_SEED + 1));
-}
-
 }  // namespace
 
 TableScreen::TableScreen(QGraphicsItem* parent)
@@ -122,6 +118,10 @@ TableScreen::~TableScreen() {
 	_waits.close();
 	_flush_capture();
 	_close_link();
+}
+
+std::int64_t TableScreen::_random_seed() {
+	return QRandomGenerator::global()->bounded(static_cast<qint64>(1), static_cast<qint64>(MAX_RANDOM_SEED + 1));
 }
 
 void TableScreen::_show_history() { _play_log->show(); }
@@ -287,7 +287,7 @@ void TableScreen::set_up() {
 		// later: listen to the link.
 		_start_round(handover.seed);
 	} else {
-		_start_round(options.seed != 0 ? options.seed : random_seed());
+		_start_round(options.seed != 0 ? options.seed : _random_seed());
 	}
 	// later: the film and screenshot runs.
 }

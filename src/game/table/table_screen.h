@@ -81,6 +81,8 @@ public:
 	static constexpr double LEAVE_EXIT_SECONDS = 1.0;
 	// Random seeds of local rounds are drawn from 1 to this.
 	static constexpr std::int64_t MAX_RANDOM_SEED = 2147483647;
+	// A fresh random seed for a round, from 1 to MAX_RANDOM_SEED.
+	static std::int64_t _random_seed();
 
 	// A card that arrived in the own hand since the own seat last played, and who sent it as a
 	// penalty (-1 when nobody is named).

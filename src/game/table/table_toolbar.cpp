@@ -10,7 +10,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
-#include <QRandomGenerator>
 #include <QSequentialAnimationGroup>
 #include <QTouchEvent>
 #include <QVariantAnimation>
@@ -104,11 +103,6 @@ QSizeF lay_out_line(const std::vector<KitItem*>& items, double gap) {
 		x += item->size().width();
 	}
 	return QSizeF(x, height);
-}
-
-std::int64_t fresh_seed() {
-	return QRandomGenerator::global()->bounded(static_cast<qint64>(1),
-	                                           static_cast<qint64>(TableScreen::MAX_RANDOM_SEED + 1));
 }
 
 // Takes the items under a holder off at once and frees them; an object goes later, since the
@@ -764,7 +758,7 @@ void TableToolbar::_press(const std::string& kind) {
 	} else if (kind == PASS) {
 		_table._submit(move_of_type(LegalMoves::PASS));
 	} else if (kind == AGAIN) {
-		_table._start_round(fresh_seed());
+		_table._start_round(TableScreen::_random_seed());
 	} else if (kind == KADI) {
 		_table._submit(move_of_type(LegalMoves::CALL_KADI));
 	}
