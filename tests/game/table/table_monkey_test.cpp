@@ -235,7 +235,13 @@ void PrintTo(const MonkeyRow& row, std::ostream* out) { *out << row.name; }
 
 class TableMonkeyTest : public testing::TestWithParam<MonkeyRow> {
 protected:
-	void SetUp() override { table_test::application(); }
+	void SetUp() override {
+		table_test::application();
+		// Tweens follow the stepped clock from the first table's set-up on, not from the first
+		// step: otherwise the set-up's tweens run on wall time, and a loaded machine plays a
+		// different table.
+		kadi_test::SteppedAnimationDriver::instance();
+	}
 	void TearDown() override {
 		TableScreen::set_capture_factory({});
 		flush();
