@@ -51,7 +51,8 @@ int play_typed_round(GameState*& cur, GameState*& next, EventList& events, MoveL
 			*listed += static_cast<std::int64_t>(moves.size());
 		}
 		events.clear();
-		KadiEngine::apply(*cur, *next, who, moves[pick(moves)], events);
+		// The move comes from this state's listing, as in any driver that picks among the offered moves.
+		KadiEngine::apply_listed(*cur, *next, who, moves[pick(moves)], events);
 		std::swap(cur, next);
 		++actions;
 	}

@@ -97,11 +97,15 @@ private:
 	// instead of a call. The block's bytes are set from birth (zeroed, or copied), so copying it
 	// whole never reads unset storage.
 	static constexpr std::size_t BLOCK = std::min<std::size_t>(sizeof(T) * N, 128);
+	static constexpr std::size_t SHORT_BLOCK = std::min<std::size_t>(BLOCK, 32);
 	void copy_live(const FixedVec& other) {
-		if (_size * sizeof(T) <= BLOCK) {
+		if (_size * sizeof(T) <= SHORT_BLOCK) {
+			// A hand: sizes move slowly, so which block a list takes is well predicted.
 			if (_size != 0) {
-				std::memcpy(_data, other._data, BLOCK);
+				std::memcpy(_data, other._data, SHORT_BLOCK);
 			}
+		} else if (_size * sizeof(T) <= BLOCK) {
+			std::memcpy(_data, other._data, BLOCK);
 		} else {
 			std::memcpy(_data, other._data, _size * sizeof(T));
 		}

@@ -212,7 +212,14 @@ int GameState::player_after(int from, int steps) const {
 	int seat = from;
 	for (int step = 0; step < steps; ++step) {
 		for (int moved = 0; moved < _player_count; ++moved) {
-			seat = ((seat + direction) % _player_count + _player_count) % _player_count;
+			if (seat >= 0 && seat < _player_count && (direction == 1 || direction == -1)) {
+				// The usual step, without the two divisions of the general form.
+				seat += direction;
+				seat += seat < 0 ? _player_count : 0;
+				seat -= seat >= _player_count ? _player_count : 0;
+			} else {
+				seat = ((seat + direction) % _player_count + _player_count) % _player_count;
+			}
 			if (!eliminated[static_cast<std::size_t>(seat)]) {
 				break;
 			}

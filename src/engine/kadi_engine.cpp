@@ -454,9 +454,11 @@ void hand_emptied(GameState& s, int player, std::span<const Card> cards, bool ex
 	finish_round(s, player, ev);
 }
 
-Refusal apply_play(GameState& s, int player, const Move& move, EventList& ev) {
+// listed: the move is one of this state's own listing for the player, so it passed every test of
+// a play when the listing made it.
+Refusal apply_play(GameState& s, int player, const Move& move, EventList& ev, bool listed) {
 	const std::span<const Card> cards = move.cards;
-	if (!LegalMoves::can_play_sequence(s, player, cards)) {
+	if (!listed && !LegalMoves::can_play_sequence(s, player, cards)) {
 		return Refusal::ILLEGAL_MOVE;
 	}
 	CardList& hand = s.hand_of(player);
@@ -609,7 +611,7 @@ Refusal resolve_catch(GameState& s, int player, MoveType type, EventList& ev) {
 	return Refusal::NONE;
 }
 
-Refusal dispatch(GameState& s, int player, const Move& move, EventList& ev) {
+Refusal dispatch(GameState& s, int player, const Move& move, EventList& ev, bool listed) {
 	if (s.phase == Phase::ROUND_OVER || s.phase == Phase::MATCH_OVER) {
 		return Refusal::ROUND_OVER;
 	}
@@ -636,7 +638,7 @@ Refusal dispatch(GameState& s, int player, const Move& move, EventList& ev) {
 		return Refusal::WINDOW_OPEN;
 	}
 	switch (move.type) {
-	case MoveType::PLAY: return apply_play(s, player, move, ev);
+	case MoveType::PLAY: return apply_play(s, player, move, ev, listed);
 	case MoveType::DRAW: return apply_draw(s, player, ev);
 	case MoveType::ACCEPT_SKIP: return apply_accept_skip(s, player, ev);
 	case MoveType::CALL_KADI: return apply_call_kadi(s, player, ev);
@@ -730,7 +732,18 @@ KadiEngine::Step KadiEngine::apply(const GameState& previous, GameState& out, in
 		out = previous;
 	}
 	// Every refusal is decided before anything changes, so out is still the state given.
-	const Refusal refusal = dispatch(out, player, move, events);
+	const Refusal refusal = dispatch(out, player, move, events, false);
+	assert(refusal != Refusal::NONE || out.is_consistent());
+	return Step{refusal};
+}
+
+KadiEngine::Step KadiEngine::apply_listed(const GameState& previous, GameState& out, int player, const Move& move,
+                                          EventList& events) {
+	assert(LegalMoves::can_play_sequence(previous, player, move.cards) || move.type != MoveType::PLAY);
+	if (&out != &previous) {
+		out = previous;
+	}
+	const Refusal refusal = dispatch(out, player, move, events, true);
 	assert(refusal != Refusal::NONE || out.is_consistent());
 	return Step{refusal};
 }
@@ -777,6 +790,19 @@ bool KadiEngine::on_kadi(const GameState& state, int player) {
 	}
 	// A whole-hand play is a same-rank run, a joker run or a question chain; anything else can never
 	// empty the hand in one move.
+	if (hand.size() >= 2) {
+		// Most hands show it in their first two cards: the walk below would stop there.
+		const Card a = hand[0];
+		const Card b = hand[1];
+		// Plain & and |: one branch on the outcome, not one per test.
+		const bool same_rank = !is_joker(a) & !is_joker(b) & (rank_of(a) == rank_of(b));
+		const bool jokers = is_joker(a) & is_joker(b);
+		const bool chain_cards = (is_question(a) | is_answer(a)) & (is_question(b) | is_answer(b)) &
+		                         !(is_answer(a) & is_answer(b) & (rank_of(a) != rank_of(b)));
+		if (!(same_rank | jokers | chain_cards)) {
+			return false;
+		}
+	}
 	bool one_rank = true;
 	bool all_jokers = true;
 	bool questions_and_answers = true;

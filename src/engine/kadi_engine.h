@@ -59,6 +59,11 @@ public:
 	                      std::shared_ptr<const HouseRules> rules, std::int64_t game_seed = 0,
 	                      std::int64_t start_seq = 0, std::span<const bool> eliminated = {});
 	static Step apply(const GameState& previous, GameState& out, int player, const Move& move, EventList& events);
+	// The same for a move taken from LegalMoves::enumerate(previous, player) (its type and cards; an
+	// Ace play may carry any demand): a play skips the test of its cards, which the listing made.
+	// Anything else is the caller's fault and is not caught.
+	static Step apply_listed(const GameState& previous, GameState& out, int player, const Move& move,
+	                         EventList& events);
 
 	// Dictionary road.
 	static Result new_round(int player_count, const HouseRules& rules = HouseRules{}, std::int64_t game_seed = 0,

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kadi {
@@ -19,6 +20,39 @@ bool matches_top(const GameState& state, Card card) {
 		return true;
 	}
 	return rank_of(card) == rank_of(top) || suit_of(card) == suit_of(top);
+}
+
+// Whether next may follow prev within one play: a joker only another joker; otherwise the same
+// rank, or after a question card a question or an answer of its suit.
+constexpr bool follows_by_rule(Card prev, Card next) {
+	if (is_joker(prev) || is_joker(next)) {
+		return is_joker(prev) && is_joker(next);
+	}
+	if (rank_of(prev) == rank_of(next)) {
+		return true;
+	}
+	return is_question(prev) && (is_answer(next) || is_question(next)) && suit_of(next) == suit_of(prev);
+}
+
+// The rule for two ordinary cards as one bit per pair: plays are tested card by card, and the
+// listing's chain search asks it at every step.
+constexpr std::array<std::uint64_t, FIRST_JOKER> FOLLOWS = [] {
+	std::array<std::uint64_t, FIRST_JOKER> table{};
+	for (int prev = 0; prev < FIRST_JOKER; ++prev) {
+		for (int next = 0; next < FIRST_JOKER; ++next) {
+			if (follows_by_rule(static_cast<Card>(prev), static_cast<Card>(next))) {
+				table[static_cast<std::size_t>(prev)] |= std::uint64_t{1} << next;
+			}
+		}
+	}
+	return table;
+}();
+
+inline bool follows(Card prev, Card next) {
+	if (prev >= FIRST_JOKER || next >= FIRST_JOKER) {
+		return follows_by_rule(prev, next);
+	}
+	return (FOLLOWS[prev] >> next) & 1;
 }
 
 // LegalMoves::can_open with the state's part read once: a listing asks it of every distinct card.
@@ -52,13 +86,19 @@ public:
 			_mask = on_top;
 			_jokers = true;
 		}
-	}
-	bool operator()(Card card) const {
-		if (card < FIRST_JOKER) {
-			return (_mask >> card) & 1;
+		// One bit per byte value, so a listing tests a card without a branch.
+		_bits[0] = _mask | (_jokers ? ~ALL_CARDS : 0);
+		for (std::size_t w = 1; w < _bits.size(); ++w) {
+			_bits[w] = _jokers ? ~std::uint64_t{0} : 0;
 		}
-		return _jokers || card == _joker;
+		_bits[3] &= ~(std::uint64_t{1} << (NO_CARD & 63));
+		if (_joker != NO_CARD) {
+			_bits[_joker >> 6] |= std::uint64_t{1} << (_joker & 63);
+		}
 	}
+	bool operator()(Card card) const { return bit(card) != 0; }
+	// 1 when the card opens, else 0.
+	std::uint64_t bit(Card card) const { return (_bits[card >> 6] >> (card & 63)) & 1; }
 
 private:
 	static constexpr std::uint64_t ALL_CARDS = (std::uint64_t{1} << FIRST_JOKER) - 1;
@@ -74,6 +114,7 @@ private:
 	std::uint64_t _mask = 0;
 	bool _jokers = false;
 	Card _joker = NO_CARD;
+	std::array<std::uint64_t, 4> _bits{};
 };
 
 // A set of card values in four words: clearing one costs next to nothing, where a flag per value
@@ -103,7 +144,7 @@ bool rules_past_opening(const GameState& state, int player, std::span<const Card
 		return false;
 	}
 	for (std::size_t i = 1; i < cards.size(); ++i) {
-		if (!LegalMoves::can_follow(cards[i - 1], cards[i])) {
+		if (!follows(cards[i - 1], cards[i])) {
 			return false;
 		}
 	}
@@ -423,18 +464,122 @@ public:
 	Enumerator& operator=(const Enumerator&) = delete;
 
 	void plays() {
-		for (auto& m : _scratch.members) {
-			m.clear();
+		// Hands that fit a word keep each group as a mask of hand positions; only longer ones fill
+		// position lists.
+		_narrow = _hand.size() <= NARROW_HAND;
+		std::uint64_t openers = 0;
+		if (_narrow) {
+			const Card* hand = _hand.data();
+			const std::size_t size = _hand.size();
+			// One store per group, which the compiler merges into a few wide ones (a cleared block
+			// would become a string store, which is slow to start).
+			[this]<std::size_t... G>(std::index_sequence<G...>) {
+				((_group_bits[G] = 0), ...);
+			}(std::make_index_sequence<GROUPS>{});
+			for (std::size_t i = 0; i < size; ++i) {
+				const Card c = hand[i];
+				_group_bits[GROUP_OF[c]] |= std::uint64_t{1} << i;
+				openers |= _opens.bit(c) << i;
+			}
+		} else {
+			for (auto& m : _scratch.members) {
+				m.clear();
+			}
+			for (std::size_t i = 0; i < _hand.size(); ++i) {
+				_scratch.members[static_cast<std::size_t>(group_of(_hand[i]))].push_back(static_cast<std::uint16_t>(i));
+			}
 		}
+		CardSet walked;
+		if (_narrow) {
+			while (openers != 0) {
+				const auto p = static_cast<std::size_t>(std::countr_zero(openers));
+				openers &= openers - 1;
+				if (walked.insert(_hand[p])) {
+					opener_plays(p);
+				}
+			}
+		} else {
+			for (std::size_t p = 0; p < _hand.size(); ++p) {
+				if (_opens(_hand[p]) && walked.insert(_hand[p])) {
+					opener_plays(p);
+				}
+			}
+		}
+	}
+
+private:
+	static constexpr std::size_t NARROW_HAND = 64;
+
+	// Every play that starts with the card at hand position p, the first of its code that opens.
+	void opener_plays(std::size_t p) {
+		const Card opener = _hand[p];
+		same_rank_group(p, _group);
+		// Runs are each listed once by construction; only a question opener's pairs and chains
+		// may meet its runs and one another.
+		_dedupe = is_question(opener);
+		if (_dedupe) {
+			_scratch.seen.reset();
+		}
+		const Card single[1] = {opener};
+		offer(single, true);
+		if (!_multi) {
+			return;  // every play of two cards or more would be refused
+		}
+		if (_group.size() >= 2 && (!is_joker(opener) || opener == first_joker())) {
+			rank_chains(_group, [this](std::size_t n, Card* spare, const auto& fill) {
+				if (_dedupe || n == _hand.size()) {
+					fill(spare);
+					offer(std::span<const Card>(spare, n), true);
+				} else if (_out.size() < MAX_LISTED_MOVES) {
+					// Trusted and leaving cards in hand: offer would take it as it is.
+					fill(_out.add_room(MoveType::PLAY, n));
+				}
+			});
+		}
+		if (is_question(opener)) {
+			question_plays(p);
+		}
+	}
+
+	// The hand positions of the question cards, the hand's question codes (each once) and the first
+	// position of each answer code, all in hand order; gathered at the first question opener.
+	void gather_questions() {
+		if (_questions_gathered) {
+			return;
+		}
+		_questions_gathered = true;
 		_scratch.questions.clear();
 		_scratch.first_answers.clear();
 		_scratch.question_codes.clear();
 		CardSet questions_met;
 		CardSet answers_met;
+		if (_narrow) {
+			// The groups' masks hold the positions: walk the question and answer ranks only.
+			std::uint64_t questions = _group_bits[RANK_8] | _group_bits[RANK_Q];
+			while (questions != 0) {
+				const auto i = static_cast<std::uint16_t>(std::countr_zero(questions));
+				questions &= questions - 1;
+				_scratch.questions.push_back(i);
+				if (questions_met.insert(_hand[i])) {
+					_scratch.question_codes.push_back(_hand[i]);
+				}
+			}
+			std::uint64_t answers = 0;
+			for (const Rank r : {RANK_4, RANK_5, RANK_6, RANK_7, RANK_9, RANK_T}) {
+				answers |= _group_bits[r];
+			}
+			while (answers != 0) {
+				const auto i = static_cast<std::uint16_t>(std::countr_zero(answers));
+				answers &= answers - 1;
+				if (answers_met.insert(_hand[i])) {
+					_scratch.first_answers.push_back(i);
+				}
+			}
+			return;
+		}
 		for (std::size_t i = 0; i < _hand.size(); ++i) {
 			const Card c = _hand[i];
 			const auto at = static_cast<std::uint16_t>(i);
-			_scratch.members[static_cast<std::size_t>(group_of(c))].push_back(at);
 			if (is_question(c)) {
 				_scratch.questions.push_back(at);
 				if (questions_met.insert(c)) {
@@ -444,42 +589,8 @@ public:
 				_scratch.first_answers.push_back(at);
 			}
 		}
-		CardSet walked;
-		for (std::size_t p = 0; p < _hand.size(); ++p) {
-			const Card opener = _hand[p];
-			if (!_opens(opener) || !walked.insert(opener)) {
-				continue;
-			}
-			same_rank_group(p, _group);
-			// Runs are each listed once by construction; only a question opener's pairs and chains
-			// may meet its runs and one another.
-			_dedupe = is_question(opener);
-			if (_dedupe) {
-				_scratch.seen.reset();
-			}
-			const Card single[1] = {opener};
-			offer(single, true);
-			if (!_multi) {
-				continue;  // every play of two cards or more would be refused
-			}
-			if (_group.size() >= 2 && (!is_joker(opener) || opener == first_joker())) {
-				rank_chains(_group, [this](std::size_t n, Card* spare, const auto& fill) {
-					if (_dedupe || n == _hand.size()) {
-						fill(spare);
-						offer(std::span<const Card>(spare, n), true);
-					} else if (_out.size() < MAX_LISTED_MOVES) {
-						// Trusted and leaving cards in hand: offer would take it as it is.
-						fill(_out.add_room(MoveType::PLAY, n));
-					}
-				});
-			}
-			if (is_question(opener)) {
-				question_plays(p);
-			}
-		}
 	}
 
-private:
 	// trusted: built from distinct hand positions along the rules of following (the opener's group,
 	// or a chain the search walked), so the cards are held, the opener opens and each card follows
 	// the last; only a play that empties the hand still needs the whole test.
@@ -501,7 +612,12 @@ private:
 	}
 
 	// The hand's first joker: the first member of the joker group (asked only when it has one).
-	Card first_joker() const { return _hand[_scratch.members[JOKER_GROUP].items[0]]; }
+	Card first_joker() const {
+		if (_narrow) {
+			return _hand[static_cast<std::size_t>(std::countr_zero(_group_bits[JOKER_GROUP]))];
+		}
+		return _hand[_scratch.members[JOKER_GROUP].items[0]];
+	}
 
 	// The hand's card counts, taken at the first play that needs testing in full.
 	Counts& counts() {
@@ -519,6 +635,14 @@ private:
 	void same_rank_group(std::size_t p, std::vector<Card>& group) const {
 		group.clear();
 		group.push_back(_hand[p]);
+		if (_narrow) {
+			std::uint64_t others = _group_bits[GROUP_OF[_hand[p]]] & ~(std::uint64_t{1} << p);
+			while (others != 0) {
+				group.push_back(_hand[static_cast<std::size_t>(std::countr_zero(others))]);
+				others &= others - 1;
+			}
+			return;
+		}
 		const HandList<std::uint16_t>& members = _scratch.members[static_cast<std::size_t>(group_of(_hand[p]))];
 		if (members.size() < 2) {
 			return;
@@ -742,6 +866,7 @@ private:
 	// Question chains from the opener at hand position p.
 	void question_plays(std::size_t p) {
 		const Card opener = _hand[p];
+		gather_questions();
 		// Candidates: the hand's question cards but the opener's own card, in hand order.
 		std::vector<Card>& candidates = _scratch.candidates;
 		candidates.clear();
@@ -764,7 +889,7 @@ private:
 			copies += _hand[i] == opener ? 1 : 0;
 		}
 		for (const Card c : _scratch.question_codes) {
-			if ((c != opener || copies >= 2) && LegalMoves::can_follow(opener, c)) {
+			if ((c != opener || copies >= 2) && follows(opener, c)) {
 				const Card pair[2] = {opener, c};
 				offer(pair, true);
 			}
@@ -778,9 +903,11 @@ private:
 		std::vector<Card>& closed_chain = _scratch.closed_chain;
 		for (const std::uint16_t a : _scratch.first_answers) {
 			const Card answer = _hand[a];
-			if (LegalMoves::can_follow(opener, answer)) {
-				const Card pair[2] = {opener, answer};  // held: an answer is never the opener's code
-				offer(pair, true);
+			if (follows(opener, answer)) {
+				// Held: an answer is never the opener's code. Unique: no run, question pair or chain
+				// of the opener ends in an answer after one card.
+				const Card pair[2] = {opener, answer};
+				offer(pair, true, true);
 			}
 			const std::vector<Card>& path = chain(opener, suit_of(answer));
 			if (path.empty()) {
@@ -848,7 +975,9 @@ private:
 				p.clear();
 				if (found[s] >= 0) {
 					p.push_back(opener);
-					p.insert(p.end(), rest[s].begin(), rest[s].begin() + found[s]);
+					if (found[s] > 0) {
+						p.insert(p.end(), rest[s].begin(), rest[s].begin() + found[s]);
+					}
 				}
 			}
 			_chain_cached.fill(true);
@@ -907,7 +1036,7 @@ private:
 			if ((used >> i) & 1 || !tried.insert(c)) {
 				continue;
 			}
-			if (!LegalMoves::can_follow(prev_card, c)) {
+			if (!follows(prev_card, c)) {
 				continue;
 			}
 			plain_suffix(used | (std::uint64_t{1} << i), c, below, after);
@@ -938,7 +1067,7 @@ private:
 			if ((used >> i) & 1 || !tried.insert(c)) {
 				continue;
 			}
-			if (!LegalMoves::can_follow(prev_card, c)) {
+			if (!follows(prev_card, c)) {
 				continue;
 			}
 			const int rest = suffix(used | (std::uint64_t{1} << i), static_cast<int>(i), c);
@@ -960,6 +1089,9 @@ private:
 	std::vector<Card>& _group = _scratch.group;
 	bool _counted = false;
 	bool _dedupe = false;
+	bool _narrow = true;
+	bool _questions_gathered = false;
+	std::array<std::uint64_t, GROUPS> _group_bits;
 	int _depth = 0;
 	Suit _answer_suit = SUIT_NB;
 	std::array<bool, SUIT_NB + 1> _chain_cached{};
@@ -981,15 +1113,7 @@ bool LegalMoves::may_empty_hand(const HouseRules& rules, std::span<const Card> c
 	return !is_ace(closer) || rules.specials_can_finish;
 }
 
-bool LegalMoves::can_follow(Card prev, Card next) {
-	if (is_joker(prev) || is_joker(next)) {
-		return is_joker(prev) && is_joker(next);
-	}
-	if (rank_of(prev) == rank_of(next)) {
-		return true;
-	}
-	return is_question(prev) && (is_answer(next) || is_question(next)) && suit_of(next) == suit_of(prev);
-}
+bool LegalMoves::can_follow(Card prev, Card next) { return follows(prev, next); }
 
 bool LegalMoves::can_open(const GameState& state, Card card) {
 	const HouseRules& rules = state.rules();

@@ -286,6 +286,12 @@ private:
 		EXPECT_TRUE(dict.ok) << dict.error << "\n" << context(action);
 		EXPECT_TRUE(dict.state == _next) << context(action);
 		EXPECT_EQ(dict.events, _events.to_json()) << context(action);
+		// A move taken from the listing skips the test of its cards and must end the same.
+		kadi::EventList listed_events;
+		const auto listed_step = KadiEngine::apply_listed(_state, _scratch, who, chosen, listed_events);
+		EXPECT_TRUE(listed_step.ok()) << context(action);
+		EXPECT_TRUE(_scratch == _next) << "the listed road ends elsewhere\n" << context(action);
+		EXPECT_EQ(listed_events.to_json(), _events.to_json()) << context(action);
 		EXPECT_EQ(_state.to_dict(), before) << "the previous state changed\n" << context(action);
 		if (::testing::Test::HasFailure() || !step.ok()) {
 			return false;
