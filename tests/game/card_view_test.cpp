@@ -19,10 +19,24 @@ namespace {
 
 using kadi_test::UiTest;
 
+// The layers of an item; a card's are those of its kept picture and those beside it.
+QList<QGraphicsItem*> layers_of(const QGraphicsItem* item) {
+	QList<QGraphicsItem*> out;
+	const auto* card = qgraphicsitem_cast<const CardView*>(item);
+	for (QGraphicsItem* child : item->childItems()) {
+		if (card != nullptr && child == card->picture()) {
+			out.append(child->childItems());
+		} else {
+			out.append(child);
+		}
+	}
+	return out;
+}
+
 template <class T>
 QList<T*> children_of(const QGraphicsItem* item) {
 	QList<T*> out;
-	for (QGraphicsItem* child : item->childItems()) {
+	for (QGraphicsItem* child : layers_of(item)) {
 		if (T* t = qgraphicsitem_cast<T*>(child)) {
 			out.append(t);
 		}
@@ -33,7 +47,7 @@ QList<T*> children_of(const QGraphicsItem* item) {
 // The plain layer boxes (corner indices) directly under a card.
 QList<KitItem*> index_boxes(const CardView* card) {
 	QList<KitItem*> out;
-	for (QGraphicsItem* child : card->childItems()) {
+	for (QGraphicsItem* child : layers_of(card)) {
 		if (child->type() == KitItem::Type) {
 			out.append(static_cast<KitItem*>(child->toGraphicsObject()));
 		}

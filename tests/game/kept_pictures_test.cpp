@@ -3,6 +3,7 @@
 // that a change of the item is never hidden behind an old picture.
 #include <cmath>
 
+#include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -11,7 +12,9 @@
 #include "game/ui/device_pixels.h"
 #include "game/ui/kit_widgets.h"
 #include "game/ui/style_box.h"
+#include "game/views/card_cache.h"
 #include "game/views/tint_effect.h"
+#include "game/widgets/card_view.h"
 #include "ui_fixture.h"
 
 namespace kadi_test {
@@ -222,6 +225,66 @@ TEST_F(KeptPicturesTest, ATintedItemShowsItsChangesItsMovesAndItsOpacity) {
 	holder->setOpacity(1.0);
 	image = render(QSize(200, 200));
 	EXPECT_EQ(image.pixel(holder->mapToScene(QPointF(5, 5)).toPoint()), qRgb(0, 80, 0));
+}
+
+// A layer that counts how often it is painted.
+class CountedLayer : public QGraphicsRectItem {
+public:
+	CountedLayer(int* paints, QGraphicsItem* parent) : QGraphicsRectItem(10, 10, 20, 20, parent), _paints(paints) {
+		setBrush(QColor(0, 0, 200));
+	}
+	void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+		++*_paints;
+		QGraphicsRectItem::paint(painter, option, widget);
+	}
+
+private:
+	int* _paints;
+};
+
+// A swaying, pulsing or tinted card is laid from its kept picture, not painted again each frame;
+// a change of the card still shows. At the scene's own scale and enlarged by the window.
+TEST_F(KeptPicturesTest, ACardTurnedScaledOrTintedKeepsItsPictureAndShowsItsChanges) {
+	for (const double zoom : {1.0, 1.5}) {
+		SCOPED_TRACE(zoom);
+		scene->clear();
+		auto* card = new kadi::CardView("7H");
+		kadi::keep_card_picture(card, zoom);
+		card->setPos(40, 40);
+		scene->addItem(card);
+		int paints = 0;
+		auto* layer = new CountedLayer(&paints, card->picture());
+		QGraphicsView view(scene.get());
+		view.setFrameShape(QFrame::NoFrame);
+		view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+		view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+		view.setSceneRect(0, 0, 200, 200);
+		view.setTransform(QTransform::fromScale(zoom, zoom));
+		view.resize(static_cast<int>(200 * zoom), static_cast<int>(200 * zoom));
+		view.show();
+		const auto frame = [&] { return view.viewport()->grab().toImage(); };
+		frame();
+		const int first = paints;
+		ASSERT_GE(first, 1);
+		card->set_angle(0.05);
+		card->set_scale_xy(QPointF(1.08, 1.08));
+		QImage turned = frame();
+		kadi::TintEffect::of(card)->set_tint(QVector3D(1.2f, 1.1f, 1.0f));
+		frame();
+		card->set_angle(-0.05);
+		frame();
+		EXPECT_EQ(paints, first) << "turning, scaling and tinting reuse the card's picture";
+		const QPointF middle = card->mapToScene(QPointF(20, 20)) * zoom;
+		EXPECT_EQ(qBlue(turned.pixel(middle.toPoint())), 200) << "the layer is drawn where the turned card puts it";
+
+		layer->setBrush(QColor(0, 200, 0));
+		kadi::TintEffect::of(card)->set_tint(kadi::TintEffect::WHITE);
+		const QImage changed = frame();
+		EXPECT_GT(paints, first) << "a change of the card is drawn afresh";
+		const QRgb now = changed.pixel((card->mapToScene(QPointF(20, 20)) * zoom).toPoint());
+		EXPECT_EQ(qGreen(now), 200);
+		EXPECT_EQ(qBlue(now), 0);
+	}
 }
 
 TEST_F(KeptPicturesTest, AnEnlargedWindowGetsSharpPicturesInWindowPixels) {

@@ -23,7 +23,12 @@ TableWindow::TableWindow(QGraphicsScene* scene, QWidget* parent) : QGraphicsView
 	setBackgroundBrush(Qt::black);
 	setAlignment(Qt::AlignCenter);
 	setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-	setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+	// Only the areas that changed are drawn again (a sway in the hand and a pulse on the pile
+	// are far apart; their joint bounding rectangle would take most of the window).
+	setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+	// The view's own background covers every pixel, so the window's fill beneath it is skipped.
+	viewport()->setAutoFillBackground(false);
+	viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
 	if (scene != nullptr) {
 		connect(scene, &QGraphicsScene::sceneRectChanged, this, [this] { _fit(); });
 	}

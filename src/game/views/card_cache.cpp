@@ -7,12 +7,17 @@
 #include <QPixmapCache>
 
 #include "game/views/tint_effect.h"
+#include "game/widgets/card_view.h"
 
 namespace kadi {
 
 void keep_card_picture(QGraphicsItem* card, double scale) {
 	if (card == nullptr) {
 		return;
+	}
+	// A card's looks are drawn by its picture part; the card itself only turns and scales it.
+	if (auto* view = qgraphicsitem_cast<CardView*>(card)) {
+		card = view->picture();
 	}
 	// The face's own paint (its soft shadow is the costly part) is kept at the window's scale...
 	const double s = std::isfinite(scale) ? std::clamp(scale, CARD_PICTURE_MIN_SCALE, CARD_PICTURE_MAX_SCALE) : 1.0;

@@ -1,13 +1,17 @@
 #include "game/views/tint_effect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
+
+#include "game/widgets/card_view.h"
 
 namespace kadi {
 
@@ -20,6 +24,11 @@ constexpr qreal MAX_ENLARGEMENT = 1.05;
 // Pictures are laid in bands this many lines high: the raster engine hands a taller draw to its
 // thread pool, whose wake-ups cost more than the few lines of a card save.
 constexpr int BAND_LINES = 64;
+
+// Tints are laid in steps of 1/TINT_STEPS per channel (a difference of at most one level in 128
+// at full brightness); at most MAX_TINTED tinted pictures of one source are kept.
+constexpr float TINT_STEPS = 64.0f;
+constexpr std::size_t MAX_TINTED = 32;
 
 // Draws a picture where one draw at `at` would put it, band by band (the same pixels).
 template <typename Picture>
@@ -59,6 +68,14 @@ QImage multiplied(const QPixmap& source, const QVector3D& tint) {
 	return image;
 }
 
+// A card is drawn by its picture part, which carries the card's effect.
+QGraphicsItem* drawn_part(QGraphicsItem* item) {
+	if (auto* card = qgraphicsitem_cast<CardView*>(item)) {
+		return card->picture();
+	}
+	return item;
+}
+
 }  // namespace
 
 TintEffect::TintEffect(QObject* parent) : QGraphicsEffect(parent) {}
@@ -76,6 +93,7 @@ TintEffect* TintEffect::of(QGraphicsItem* item) {
 	if (item == nullptr) {
 		return nullptr;
 	}
+	item = drawn_part(item);
 	if (auto* effect = qobject_cast<TintEffect*>(item->graphicsEffect())) {
 		return effect;
 	}
@@ -84,6 +102,7 @@ TintEffect* TintEffect::of(QGraphicsItem* item) {
 	}
 	auto* effect = new TintEffect;
 	item->setGraphicsEffect(effect);
+	effect->_item = item;
 	return effect;
 }
 
@@ -91,12 +110,17 @@ QVector3D TintEffect::tint_of(const QGraphicsItem* item) {
 	if (item == nullptr) {
 		return WHITE;
 	}
-	const auto* effect = qobject_cast<const TintEffect*>(item->graphicsEffect());
+	const auto* effect = qobject_cast<const TintEffect*>(drawn_part(const_cast<QGraphicsItem*>(item))->graphicsEffect());
 	return effect != nullptr ? effect->tint() : WHITE;
 }
 
 void TintEffect::sourceChanged(ChangeFlags flags) {
-	_scaled_valid = false;
+	// A change of what the item draws shows in the toolkit's kept picture (see draw); only a new
+	// item drops ours here.
+	if (flags & (SourceAttached | SourceDetached)) {
+		_scaled_valid = false;
+		_asked_for = 0;
+	}
 	QGraphicsEffect::sourceChanged(flags);
 }
 
@@ -117,6 +141,14 @@ void TintEffect::draw(QPainter* painter) {
 		// Enlarged: the picture is taken in the item's own coordinates at the window's scale (in
 		// quarter steps, so a pulse of the item's scale keeps it), and kept like the one above.
 		const qreal step = std::ceil(scale / ratio * 4.0) / 4.0 * ratio;
+		// The toolkit keeps the item's picture at the device's ratio until the item or one of its
+		// children changes (not when it only turns, scales or is tinted); while that picture is
+		// the same, so is the item, and the one taken at the window's scale still holds.
+		QPoint kept_offset;
+		const QPixmap kept = sourcePixmap(Qt::LogicalCoordinates, &kept_offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+		if (kept.isNull() || kept.cacheKey() != _scaled_from) {
+			_scaled_valid = false;
+		}
 		if (_scaled_valid && _scaled_step == step && !_scaled.isNull()) {
 			source = _scaled;
 			offset = _scaled_offset;
@@ -148,10 +180,20 @@ void TintEffect::draw(QPainter* painter) {
 				_scaled = taken;
 				_scaled_offset = area.topLeft();
 				_scaled_step = step;
-				_scaled_valid = true;
+				_scaled_valid = !kept.isNull();
+				_scaled_from = kept.cacheKey();
 				source = taken;
 				offset = area.topLeft();
 				own = true;
+			} else if (_tint == WHITE) {
+				// Drawn as it stands this once; the whole item is drawn on the next frame, which
+				// takes its picture (asked once per change: an item the window cuts never is whole).
+				drawSource(painter);
+				if (!kept.isNull() && _asked_for != kept.cacheKey() && _item != nullptr && _item->scene() != nullptr) {
+					_asked_for = kept.cacheKey();
+					_item->scene()->update(_item->mapRectToScene(boundingRect()));
+				}
+				return;
 			}
 		}
 	}
@@ -164,13 +206,25 @@ void TintEffect::draw(QPainter* painter) {
 	}
 	const QPixmap* picture = &source;
 	if (_tint != WHITE) {
-		if (_tinted.isNull() || _tinted_from != source.cacheKey() || _tinted_with != _tint) {
-			_tinted = QPixmap::fromImage(multiplied(source, _tint));
-			_tinted.setDevicePixelRatio(source.devicePixelRatio());
+		// A pulsing tint comes back to the same steps every beat: the tinted pictures of one
+		// source are kept per step.
+		if (_tinted_from != source.cacheKey()) {
+			_tinted.clear();
 			_tinted_from = source.cacheKey();
-			_tinted_with = _tint;
 		}
-		picture = &_tinted;
+		const auto step_of = [](float factor) { return static_cast<int>(std::lround(factor * TINT_STEPS)); };
+		const std::array<int, 3> key{step_of(_tint.x()), step_of(_tint.y()), step_of(_tint.z())};
+		auto found = _tinted.find(key);
+		if (found == _tinted.end()) {
+			if (_tinted.size() >= MAX_TINTED) {
+				_tinted.clear();
+			}
+			const QVector3D stepped(key[0] / TINT_STEPS, key[1] / TINT_STEPS, key[2] / TINT_STEPS);
+			QPixmap made = QPixmap::fromImage(multiplied(source, stepped));
+			made.setDevicePixelRatio(source.devicePixelRatio());
+			found = _tinted.emplace(key, made).first;
+		}
+		picture = &found->second;
 	}
 	painter->save();
 	// The picture already holds the item's opacity.

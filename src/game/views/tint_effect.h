@@ -9,10 +9,14 @@
 // blit. A window that enlarges the item past the pixel ratio gets pictures taken in window pixels
 // instead, taken again whenever the item moves.
 #include <QGraphicsEffect>
+#include <QGraphicsItem>
 #include <QImage>
 #include <QPixmap>
 #include <QTransform>
 #include <QVector3D>
+
+#include <array>
+#include <map>
 
 namespace kadi {
 
@@ -38,10 +42,11 @@ protected:
 
 private:
 	QVector3D _tint = WHITE;
+	// The item this effect was made for by of(), when it was.
+	QGraphicsItem* _item = nullptr;
 	// The tinted picture and what it was made from.
-	QPixmap _tinted;
+	std::map<std::array<int, 3>, QPixmap> _tinted;
 	qint64 _tinted_from = 0;
-	QVector3D _tinted_with;
 	// The picture laid into window pixels at the item's last place on the screen.
 	QImage _placed;
 	QPoint _placed_origin;
@@ -53,6 +58,9 @@ private:
 	QPoint _scaled_offset;
 	qreal _scaled_step = 0.0;
 	bool _scaled_valid = false;
+	qint64 _scaled_from = 0;
+	// The kept picture for which a whole repaint was last asked.
+	qint64 _asked_for = 0;
 };
 
 }  // namespace kadi

@@ -239,10 +239,34 @@ CardView* CardView::card_ghost(const QString& card_code, const QColor& ink, QSiz
 	return card;
 }
 
+// The kept picture: a plain item under the card that draws the card's looks and holds its layers.
+// It takes no input (presses and hover go to the card) and never moves against the card.
+class CardView::Picture : public QGraphicsItem {
+public:
+	explicit Picture(CardView* card) : QGraphicsItem(card), _card(card) {
+		setAcceptedMouseButtons(Qt::NoButton);
+		setAcceptHoverEvents(false);
+	}
+	// Takes the card's bounds again (kept here: the card may be half gone when this one goes).
+	void reshaped() {
+		prepareGeometryChange();
+		_bounds = _card->boundingRect();
+	}
+	QRectF boundingRect() const override { return _bounds; }
+	void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override { _card->_paint_face(painter); }
+
+private:
+	CardView* _card;
+	QRectF _bounds;
+};
+
 // Construction and looks
 
 CardView::CardView(const QString& card_code, QSizeF card_size, bool is_playable, const QColor& border, QGraphicsItem* parent)
     : KitItem(parent), _code(card_code), _card_size(card_size), _playable(is_playable), _rim(border) {
+	// The card draws nothing itself: its picture part does.
+	setFlag(QGraphicsItem::ItemHasNoContents, true);
+	_picture = new Picture(this);
 	set_pointer_mode(PointerMode::STOP);
 	set_minimum_size(card_size);
 	set_size(card_size);
@@ -268,23 +292,24 @@ void CardView::set_disabled(bool disabled) {
 		_down = false;
 		_cancel_hold();
 	}
-	update();
+	_picture->update();
 }
 
 void CardView::set_caption(const QString& caption) {
 	_caption = caption;
-	update();
+	_picture->update();
 }
 
 void CardView::set_caption_size(int pixel_size) {
 	_caption_size = std::max(1, pixel_size);
-	update();
+	_picture->update();
 }
 
 void CardView::set_look(Look look, const StyleBox& box) {
 	prepareGeometryChange();
 	_looks[static_cast<int>(look)] = box;
-	update();
+	_picture->reshaped();
+	_picture->update();
 }
 
 CardView::Look CardView::current_look() const {
@@ -379,7 +404,12 @@ void CardView::_restyle() {
 	_caption.clear();
 	_foil = nullptr;
 	motion::stop(_shimmer_anim);
-	free_children(this);
+	for (QGraphicsItem* child : childItems()) {
+		if (child != _picture) {
+			delete child;
+		}
+	}
+	free_children(_picture);
 
 	if (_is_ghost) {
 		_build_ghost_looks();
@@ -389,7 +419,8 @@ void CardView::_restyle() {
 		_build_face_looks();
 	}
 	_add_depth_edges();
-	update();
+	_picture->reshaped();
+	_picture->update();
 	if (_code.isEmpty()) {
 		return;
 	}
@@ -397,7 +428,7 @@ void CardView::_restyle() {
 	const qreal w = _card_size.width();
 	const bool joker = Cards::is_joker(key_of(_code));
 	if (joker) {
-		auto* foil = new FoilLayer(this);
+		auto* foil = new FoilLayer(_picture);
 		foil->setObjectName(QString::fromUtf8(ui_keys::JOKER_FOIL.data()));
 		foil->set_size(QSizeF(w - 2 * FOIL_INSET, h - 2 * FOIL_INSET));
 		foil->setPos(FOIL_INSET, FOIL_INSET);
@@ -410,7 +441,7 @@ void CardView::_restyle() {
 	QColor ink = ink_for(_code);
 	const qreal p = 0.26 * h;
 	const qreal side = (joker ? 2.25 : 1.9) * p;
-	auto* pip = icon_item(suit_texture(_code), colors::with_alpha(ink, 0.9), side, this);
+	auto* pip = icon_item(suit_texture(_code), colors::with_alpha(ink, 0.9), side, _picture);
 	pip->setPos((w - side) / 2, (h - side) / 2);
 }
 
@@ -420,7 +451,7 @@ void CardView::_add_depth_edges() {
 	highlight.set_radius(EDGE_RADIUS);
 	highlight.border_color = colors::rgba(1, 1, 1, 0.72);
 	highlight.border = QMarginsF(2, 2, 0, 0);
-	auto* top = new Panel(highlight, this);
+	auto* top = new Panel(highlight, _picture);
 	top->setObjectName(QString::fromUtf8(ui_keys::CARD_HIGHLIGHT.data()));
 	top->set_size(inner);
 	top->setPos(EDGE_INSET, EDGE_INSET);
@@ -428,7 +459,7 @@ void CardView::_add_depth_edges() {
 	edge.set_radius(EDGE_RADIUS);
 	edge.border_color = EDGE_COLOR;
 	edge.border = QMarginsF(0, 0, 2, 3);
-	auto* bottom = new Panel(edge, this);
+	auto* bottom = new Panel(edge, _picture);
 	bottom->setObjectName(QString::fromUtf8(ui_keys::CARD_EDGE.data()));
 	bottom->set_size(inner);
 	bottom->setPos(EDGE_INSET, EDGE_INSET);
@@ -439,7 +470,7 @@ void CardView::_add_index(qreal f, bool mirrored) {
 	if (!_playable) {
 		ink = colors::with_alpha(ink, 0.75);
 	}
-	auto* box = new KitItem(this);
+	auto* box = new KitItem(_picture);
 	const QSizeF box_size(2.2 * f, 1.35 * f);
 	box->set_size(box_size);
 	auto* rank = new Label(_index_rank(_code), static_cast<int>(f), ink, box);
@@ -487,7 +518,7 @@ void CardView::add_sender_badge(const QColor& color, const QString& initial_text
 	disc.set_radius(BADGE_SIDE / 2);
 	disc.set_border(2);
 	disc.border_color = BADGE_INK;
-	auto* badge = new Panel(disc, this);
+	auto* badge = new Panel(disc, _picture);
 	badge->set_size(QSizeF(BADGE_SIDE, BADGE_SIDE));
 	badge->setPos(_card_size.width() - 20, 2);
 	auto* text = new Label(initial_text, 11, BADGE_INK, badge);
@@ -678,13 +709,13 @@ void CardView::shake(double strength) {
 void CardView::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
 	KitItem::hoverEnterEvent(event);
 	_on_hover_entered();
-	update();
+	_picture->update();
 }
 
 void CardView::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
 	KitItem::hoverLeaveEvent(event);
 	_on_hover_exited();
-	update();
+	_picture->update();
 }
 
 void CardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -702,7 +733,7 @@ void CardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 		return;
 	}
 	_down = true;
-	update();
+	_picture->update();
 	if (!_draggable) {
 		return;
 	}
@@ -796,7 +827,7 @@ void CardView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 	_down = false;
 	_dragged = false;
 	_cancel_hold();
-	update();
+	_picture->update();
 	if (was_down && !was_dragged && !_disabled && rect().contains(event->pos())) {
 		emit pressed();
 	}
@@ -813,7 +844,7 @@ void CardView::pointer_cancelled() {
 	if (SceneDrag::is_source(this)) {
 		SceneDrag::cancel();
 	}
-	update();
+	_picture->update();
 }
 
 void CardView::_cancel_hold() {
@@ -862,7 +893,17 @@ QPainterPath CardView::shape() const {
 	return p;
 }
 
-void CardView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+QGraphicsItem* CardView::picture() const { return _picture; }
+
+void CardView::on_resized() {
+	if (_picture != nullptr) {
+		_picture->reshaped();
+	}
+}
+
+void CardView::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}
+
+void CardView::_paint_face(QPainter* painter) {
 	paint_style_box(*painter, rect(), _looks[static_cast<int>(current_look())]);
 	if (!_caption.isEmpty()) {
 		painter->setRenderHint(QPainter::TextAntialiasing, true);

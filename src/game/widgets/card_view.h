@@ -142,6 +142,11 @@ public:
 	bool is_shaking() const;
 	// The joker's foil layer, else none.
 	KitItem* foil() const { return _foil; }
+	// The part of the card drawn from one kept picture: its face, corners, pips and sender badge.
+	// The card's own turn and scale (sway, pulse, hover lift) apply above it, so the picture
+	// survives them; decorations that move on their own (a punch ring, a pulsing badge) sit beside
+	// it, on the card.
+	QGraphicsItem* picture() const;
 
 	// Drop target: another card of a different code, while this one is draggable.
 	bool can_drop(const Json& payload) override;
@@ -164,8 +169,12 @@ protected:
 	void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 	void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 	void pointer_cancelled() override;
+	void on_resized() override;
 
 private:
+	class Picture;
+	friend class Picture;
+	void _paint_face(QPainter* painter);
 	void _restyle();
 	void _build_face_looks();
 	void _build_back_looks();
@@ -209,6 +218,7 @@ private:
 	QPointF _last_scene;
 	TimerId _hold_timer = NO_TIMER;
 	KitItem* _foil = nullptr;
+	Picture* _picture = nullptr;
 	// One running animation per kind.
 	QPointer<QAbstractAnimation> _pose_anim;
 	QPointer<QAbstractAnimation> _sway_anim;

@@ -142,7 +142,8 @@ TEST_F(TableHistoryTest, EveryPlayedBatchIsLoggedAndTheTopDiscardNamesItsSeat) {
 	}
 	ASSERT_NE(top, nullptr);
 	bool badge = false;
-	for (QGraphicsItem* child : top->childItems()) {
+	// The badge is drawn with the card's face, inside its picture part.
+	for (QGraphicsItem* child : top->picture()->childItems()) {
 		if (auto* disc = qgraphicsitem_cast<Panel*>(child);
 		    disc != nullptr && disc->style().fill == OpponentView::color_for_seat(last_seat)) {
 			for (QGraphicsItem* text : disc->childItems()) {
