@@ -1,8 +1,10 @@
-// The game: a window at the table where there is a display; "--auto" also runs without one.
+// The game: a window on the home screen where there is a display; runs that end by themselves
+// ("--auto", "--leave-after", screenshot runs) also run without one.
 #include <iostream>
 
 #include <QApplication>
 
+#include "app/game_program.h"
 #include "app/program_help.h"
 #include "game/table/table_options.h"
 #include "game/table/table_program.h"
@@ -11,14 +13,21 @@
 
 int main(int argc, char** argv) {
 	kadi::set_program_arguments(argc, argv);
+	const kadi::Arguments args = kadi::user_arguments();
 	// Help needs no display: answered before the platform is chosen.
-	if (kadi::asks_for_help(kadi::user_arguments())) {
-		std::cout << kadi::table_help_text(kadi::program_help::program_of(argc, argv, "kadi"));
+	if (kadi::asks_for_help(args)) {
+		std::cout << kadi::table_help_text(kadi::program_help::program_of(argc, argv, "kadi"))
+		          << kadi::program_help_text();
 		return 0;
 	}
-	if (!kadi::prepare_game_platform()) {
+	const kadi::FirstScreen first = kadi::first_screen_of(args);
+	if (!first.error.empty()) {
+		std::cerr << "[kadi] " << first.error << '\n';
+		return kadi::BAD_SCREEN_EXIT;
+	}
+	if (!kadi::prepare_game_platform(kadi::screens_end_by_themselves(args))) {
 		return 1;
 	}
 	QApplication app(argc, argv);
-	return kadi::run_game(app);
+	return kadi::run_game(app, first.path);
 }

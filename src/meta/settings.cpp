@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include "meta/meta_keys.h"
 #include "platform/log.h"
@@ -30,6 +32,56 @@ constexpr double VOLUME_ABSENT = 1.0;
 
 Json g_data;
 fs::path g_path;
+// The run's overrides: for each overridden key (and rule) the value set for the run and what the
+// live settings held beneath it (absent when "held" is false).
+struct Override {
+	Json value;
+	Json beneath;
+	bool held = false;
+};
+std::map<std::string, Override> g_overrides;
+std::map<std::string, Override> g_rule_overrides;
+
+Json& rules_object(Json& settings) {
+	Json& rules = settings[std::string(settings_keys::RULES)];
+	if (!rules.is_object()) {
+		rules = Json::object();
+	}
+	return rules;
+}
+
+void put_override(std::map<std::string, Override>& layer, Json& holder, std::string_view key, const Json& value) {
+	const std::string name(key);
+	if (layer.find(name) == layer.end()) {
+		Override entry;
+		entry.held = holder.contains(name);
+		entry.beneath = entry.held ? holder[name] : Json();
+		layer[name] = entry;
+	}
+	layer[name].value = value;
+	holder[name] = value;
+}
+
+// A key the person has since set to something else is theirs now: its override ends.
+void drop_changed(std::map<std::string, Override>& layer, const Json& holder) {
+	for (auto it = layer.begin(); it != layer.end();) {
+		const Json& now = member(holder, it->first);
+		it = now == it->second.value ? std::next(it) : layer.erase(it);
+	}
+}
+
+void put_beneath(const std::map<std::string, Override>& layer, Json& holder) {
+	for (const auto& [name, entry] : layer) {
+		if (member(holder, name) != entry.value) {
+			continue;
+		}
+		if (entry.held) {
+			holder[name] = entry.beneath;
+		} else {
+			holder.erase(name);
+		}
+	}
+}
 
 std::string key(std::string_view name) {
 	return std::string(name);
@@ -94,6 +146,18 @@ fs::path SettingsStore::path() {
 
 void SettingsStore::set_path(const fs::path& path) {
 	g_path = path;
+	clear_overrides();
+}
+
+void SettingsStore::set_override(std::string_view key, const Json& value) { put_override(g_overrides, data(), key, value); }
+
+void SettingsStore::set_rule_override(std::string_view rule, const Json& value) {
+	put_override(g_rule_overrides, rules_object(data()), rule, value);
+}
+
+void SettingsStore::clear_overrides() {
+	g_overrides.clear();
+	g_rule_overrides.clear();
 }
 
 Json& SettingsStore::data() {
@@ -161,11 +225,22 @@ void SettingsStore::load_from_disk() {
 		keep_file_aside(file, META_LOG_TAG);
 	}
 	g_data = std::move(live);
+	clear_overrides();
 }
 
 bool SettingsStore::save() {
 	const fs::path file = path();
-	if (!write_user_json_file(file, data())) {
+	// The run's overrides stay out of the file: it gets what they cover.
+	Json saved = data();
+	drop_changed(g_overrides, saved);
+	if (g_rule_overrides.size() > 0) {
+		drop_changed(g_rule_overrides, member(saved, settings_keys::RULES));
+	}
+	put_beneath(g_overrides, saved);
+	if (!g_rule_overrides.empty()) {
+		put_beneath(g_rule_overrides, rules_object(saved));
+	}
+	if (!write_user_json_file(file, saved)) {
 		log_line(META_LOG_TAG, std::string(COULD_NOT_WRITE) + file.string());
 		return false;
 	}

@@ -40,6 +40,13 @@ public:
 	static bool save();
 	// Merges patch into the live settings (loading first) and saves.
 	static bool apply(const Json& patch);
+	// The run's overrides (the table's command-line switches): written into the live settings, so
+	// every reader sees them, but never saved: save() writes what they cover instead, until the
+	// person sets such a key to another value (then it is theirs and saved). Loading the file or
+	// pointing the store at another one ends them.
+	static void set_override(std::string_view key, const Json& value);
+	static void set_rule_override(std::string_view rule, const Json& value);
+	static void clear_overrides();
 	// The sixteen defaults (no "player_name").
 	static Json _defaults();
 	// The merge rule of loading and apply: "rules" objects merge rule by rule, a "rules" that is not

@@ -264,6 +264,10 @@ bool KadiShout::_kadi_reachable() const {
 	if (_table._state) {
 		return KadiEngine::on_kadi(*_table._state, _table._seat);
 	}
+	// A client has no state: the host's verdict, when it sent one.
+	if (_table._remote_kadi_reachable) {
+		return *_table._remote_kadi_reachable;
+	}
 	return Bluff::is_real(_table._view);
 }
 

@@ -1,5 +1,7 @@
 #include "game/table/launch.h"
 
+#include "net/net_link.h"
+
 namespace kadi {
 
 Launch::Handover Launch::consume() {
@@ -12,6 +14,13 @@ Launch::Handover Launch::consume() {
 	out.link = link;
 	reset();
 	return out;
+}
+
+void Launch::clear() {
+	if (link) {
+		link->close();
+	}
+	reset();
 }
 
 void Launch::reset() {

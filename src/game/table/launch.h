@@ -38,6 +38,8 @@ public:
 	static Handover consume();
 	// At rest again; the link is only let go, not closed.
 	static void reset();
+	// Discards a hand-over that will not be taken: closes its link (when there is one), then rests.
+	static void clear();
 };
 
 }  // namespace kadi

@@ -5,12 +5,12 @@
 #include "engine/events.h"
 #include "engine/game_state.h"
 #include "game/table/table_keys.h"
+#include "game/table/table_net.h"
 #include "game/table/table_screen.h"
 #include "game/table/view_fields.h"
 #include "game/widgets/round_results.h"
 #include "locale/strings.h"
 #include "meta/records.h"
-#include "net/net_link.h"
 #include "online/account.h"
 #include "online/backend.h"
 #include "online/online_keys.h"
@@ -228,11 +228,8 @@ std::string RoundEnd::_again_label(bool knockout, bool over) const {
 }
 
 void RoundEnd::_on_results_again() {
-	if (_table._mode == Launch::Mode::CLIENT) {
-		// The host deals; a client can only ask it to.
-		if (_table._link) {
-			_table._link->request_start();
-		}
+	// The host deals; a client can only ask it to.
+	if (_table.net()->asks_host_to_deal()) {
 		return;
 	}
 	_table._start_round(fresh_seed());

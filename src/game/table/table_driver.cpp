@@ -11,6 +11,7 @@
 #include "game/table/round_end.h"
 #include "game/table/table_play_log.h"
 #include "game/table/table_keys.h"
+#include "game/table/table_net.h"
 #include "game/table/table_screen.h"
 #include "game/table/view_fields.h"
 #include "game/widgets/selection.h"
@@ -60,7 +61,7 @@ int TableScreen::_actor() const {
 }
 
 QCoro::Task<> TableScreen::_drive() {
-	if (_mode == Launch::Mode::CLIENT || _busy) {
+	if (!_net->runs_engine() || _busy) {
 		co_return;
 	}
 	_busy = true;
@@ -168,7 +169,7 @@ QCoro::Task<bool> TableScreen::_apply(int actor, Json action) {
 			_flush_capture();
 		}
 	}
-	// later: a host publishes the events and the new state.
+	_net->publish(events);
 
 	QPointer<TableScreen> self(this);
 	const int generation = _begin_motion(counts_before, arrived, events);
@@ -188,9 +189,8 @@ QCoro::Task<> TableScreen::_submit(Json action) {
 	if (_input != nullptr) {
 		_input->_close_chooser();
 	}
-	// later: at a host the own seat counts as present again; a client sends the action to the
-	// host instead.
-	if (_mode == Launch::Mode::CLIENT) {
+	// At a host the own seat counts as present again; a client sends the action to its host.
+	if (_net->take_own_action(action)) {
 		co_return;
 	}
 	// A tap while a batch plays or another submit runs would start a second batch over the first
@@ -241,7 +241,7 @@ void TableScreen::_observe(const Json& events) {
 			player->observe_events(events);
 		}
 	}
-	// later: every bot playing for an absent seat observes too.
+	_net->_brief_stand_ins(events);
 	_play_log->record(events);
 	emit events_observed(events);
 }
@@ -408,7 +408,11 @@ void TableScreen::_end_motion(int generation) {
 // ---- Every frame ------------------------------------------------------------------------------
 
 void TableScreen::_frame(double seconds) {
-	// later: poll the link.
+	QPointer<TableScreen> alive(this);
+	_net->poll(seconds);
+	if (!_is_current(alive)) {
+		return;
+	}
 	if (_input != nullptr && _input->is_chooser_shown()) {
 		_input->_position_chooser();
 	}
@@ -421,7 +425,10 @@ void TableScreen::_frame(double seconds) {
 	if (!_is_current(self)) {
 		return;
 	}
-	// later: the turn clock of absent seats.
+	_net->_tick_stand_ins(seconds);
+	if (!_is_current(self)) {
+		return;
+	}
 	_leave_after_tick(seconds);
 	if (_views != nullptr) {
 		if (PickHint* hint = _views->piles()->pick_hint()) {

@@ -115,11 +115,11 @@ inline constexpr std::string_view FILM_AFTER = "--film-after";
 // Switches other parts of the game read from the same command line (the home screen and its
 // router, the lobby, the wallpaper, the server endpoints, the per-user profile). The table leaves
 // them alone and does not call them unknown.
-inline constexpr std::array<std::string_view, 22> OTHER_SWITCHES = {
+inline constexpr std::array<std::string_view, 23> OTHER_SWITCHES = {
 	"--table",      "--open-settings",   "--open-account", "--open-clubs", "--open-friends", "--open-board",
 	"--open-sheet", "--host",            "--join",         "--name",       "--online",       "--ready",
 	"--deal-when-ready", "--no-wallpaper", "--wallpaper",  "--wallpaper-dim", "--server",    "--server-key",
-	"--ssl",        "--lan-port",        "--room",         "--profile",
+	"--ssl",        "--lan-port",        "--room",         "--profile",         "--screen",
 };
 
 // The prefix every switch starts with.

@@ -76,8 +76,9 @@ std::string platform_display() {
 	if (name == QLatin1String("wasm")) {
 		return "web";
 	}
-	if (name == QLatin1String(table_keys::OFFSCREEN_PLATFORM.data()) ||
-	    name == QLatin1String(table_keys::MINIMAL_PLATFORM.data()) || name.isEmpty()) {
+	// Qt's own screenless platforms ("offscreen", "minimal") draw a desktop window's pictures:
+	// they keep their names and count as desktops unless "--as-phone" is given.
+	if (name.isEmpty()) {
 		return "headless";
 	}
 	return name.toStdString();

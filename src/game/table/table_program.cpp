@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
-#include <QApplication>
-#include <QGraphicsScene>
 #include <QGuiApplication>
 
 #include "game/table/program_end.h"
 #include "game/table/table_keys.h"
 #include "game/table/table_options.h"
 #include "game/table/table_screen.h"
-#include "game/table/table_window.h"
 #include "locale/text_format.h"
 #include "platform/user_args.h"
 
@@ -26,7 +24,7 @@ bool env_set(const char* name) {
 
 }  // namespace
 
-bool prepare_game_platform() {
+bool prepare_game_platform(bool ends_by_itself) {
 	const std::string platform = env_set(table_keys::PLATFORM_VARIABLE.data())
 	                                 ? std::string(std::getenv(table_keys::PLATFORM_VARIABLE.data()))
 	                                 : std::string();
@@ -41,7 +39,7 @@ bool prepare_game_platform() {
 	// No screen: only a run that ends by itself can go on. Read quietly: the table names bad
 	// switches itself once it starts.
 	const TableOptions options = read_options(user_arguments()).options;
-	if (options.auto_mode || options.leave_after >= 0.0) {
+	if (ends_by_itself || options.auto_mode || options.leave_after >= 0.0) {
 		if (platform.empty()) {
 			qputenv(table_keys::PLATFORM_VARIABLE.data(), QByteArray(table_keys::OFFSCREEN_PLATFORM.data()));
 		}
@@ -78,43 +76,30 @@ std::string round_summary(const TableScreen& table) {
 	return format_text(table_keys::ROUND_SUMMARY, {table._name_of(winner), scores});
 }
 
-int run_game(QApplication& app) {
-	QGraphicsScene scene(0.0, 0.0, TableScreen::DESIGN_WIDTH, TableScreen::DESIGN_HEIGHT);
-	std::unique_ptr<TableWindow> window;
-	if (has_display()) {
-		window = std::make_unique<TableWindow>(&scene);
-		window->resize(static_cast<int>(TableScreen::DESIGN_WIDTH / 2), static_cast<int>(TableScreen::DESIGN_HEIGHT / 2));
-	}
-	auto* table = new TableScreen();
-	scene.addItem(table);
-	if (window) {
-		window->show();
-	}
-
-	QObject::connect(table, &TableScreen::leave_requested, table, [&scene, table] {
-		// later: the home screen, through the scene curtain.
-		scene.removeItem(table);
-		table->deleteLater();
-	});
+void start_table(TableScreen& table, bool windowed) {
 	// Where nobody sees the table, an automatic run ends by itself: after its first round, or with
 	// "--play-again" once its match is over. In a window it plays on until the window is closed.
-	bool end_after_round = false;
-	bool end_after_match = false;
-	QObject::connect(table, &TableScreen::round_ended, table, [table, &end_after_round, &end_after_match] {
-		if (!table->_auto) {
+	struct EndRules {
+		bool after_round = false;
+		bool after_match = false;
+	};
+	auto rules = std::make_shared<EndRules>();
+	TableScreen* screen = &table;
+	QObject::connect(screen, &TableScreen::round_ended, screen, [screen, rules] {
+		if (!screen->_auto) {
 			return;
 		}
-		std::cout << round_summary(*table) << std::endl;
-		const bool match_over = json_int32(member(table->_view, state_keys::PHASE), -1) == static_cast<int>(Phase::MATCH_OVER);
-		if (end_after_round || (end_after_match && match_over)) {
+		std::cout << round_summary(*screen) << std::endl;
+		const bool match_over =
+			json_int32(member(screen->_view, state_keys::PHASE), -1) == static_cast<int>(Phase::MATCH_OVER);
+		if (rules->after_round || (rules->after_match && match_over)) {
 			end_program(0);
 		}
 	});
-	table->set_up();
-	const bool unattended = !window && table->_auto && table->_leave_after < 0.0;
-	end_after_round = unattended && table->_play_again_hold < 0.0;
-	end_after_match = unattended && table->_play_again_hold >= 0.0;
-	return app.exec();
+	table.set_up();
+	const bool unattended = !windowed && table._auto && table._leave_after < 0.0;
+	rules->after_round = unattended && table._play_again_hold < 0.0;
+	rules->after_match = unattended && table._play_again_hold >= 0.0;
 }
 
 }  // namespace kadi

@@ -24,6 +24,7 @@
 #include "game/table/program_end.h"
 #include "game/table/round_end.h"
 #include "game/table/table_layout.h"
+#include "game/table/table_net.h"
 #include "game/table/table_play_log.h"
 #include "game/table/table_stage.h"
 #include "game/table/table_keys.h"
@@ -32,6 +33,7 @@
 #include "locale/strings.h"
 #include "locale/text_format.h"
 #include "meta/meta_keys.h"
+#include "net/net_link.h"
 #include "platform/log.h"
 #include "platform/rng.h"
 #include "platform/user_args.h"
@@ -79,7 +81,7 @@ bool is_headless_platform() {
 
 TableScreen::TableScreen(QGraphicsItem* parent)
     : QGraphicsObject(parent), _round_end(std::make_unique<RoundEnd>(*this)),
-      _play_log(std::make_unique<TablePlayLog>(*this)) {
+      _play_log(std::make_unique<TablePlayLog>(*this)), _net(std::make_unique<TableNet>(*this)) {
 	connect(_round_end.get(), &RoundEnd::results_shown, this, &TableScreen::round_ended);
 	// later: the home of the results sheet asks before a match in progress is given up.
 	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _leave_now(); });
@@ -197,37 +199,31 @@ void TableScreen::set_up() {
 			*options.play_again == -1.0 ? PLAY_AGAIN_DEFAULT_HOLD : std::max(*options.play_again, PLAY_AGAIN_MIN_HOLD);
 	}
 
-	// Settings, then the run's overrides, in memory only: the table never saves them.
+	// Settings, then the run's overrides, in a layer of their own that saving never writes (an
+	// Apply on the settings screen saves what they cover).
 	SettingsStore::load_from_disk();
-	Json& settings = SettingsStore::data();
 	if (!options.locale.empty()) {
 		Strings::set_locale(options.locale);
-		settings[settings_keys::LOCALE] = options.locale;
+		SettingsStore::set_override(settings_keys::LOCALE, options.locale);
 	} else {
 		Strings::set_locale(SettingsStore::locale());
 	}
 	Strings::set_terms(SettingsStore::terms());
 	if (options.players > 0) {
-		settings[settings_keys::PLAYERS] =
-			std::clamp(options.players, SettingsStore::MIN_PLAYERS, SettingsStore::MAX_PLAYERS);
+		SettingsStore::set_override(settings_keys::PLAYERS,
+		                            std::clamp(options.players, SettingsStore::MIN_PLAYERS, SettingsStore::MAX_PLAYERS));
 	}
-	if (options.knockout || options.threshold > 0) {
-		Json& rules = settings[settings_keys::RULES];
-		if (!rules.is_object()) {
-			rules = Json::object();
-		}
-		if (options.knockout) {
-			rules[rule_keys::KNOCKOUT] = true;
-		}
-		if (options.threshold > 0) {
-			rules[rule_keys::MATCH_SCORE_THRESHOLD] = options.threshold;
-		}
+	if (options.knockout) {
+		SettingsStore::set_rule_override(rule_keys::KNOCKOUT, true);
+	}
+	if (options.threshold > 0) {
+		SettingsStore::set_rule_override(rule_keys::MATCH_SCORE_THRESHOLD, options.threshold);
 	}
 	if (options.think >= 0.0) {
-		settings[settings_keys::THINK] = options.think;
+		SettingsStore::set_override(settings_keys::THINK, options.think);
 	}
 	if (options.anim >= 0.0) {
-		settings[settings_keys::ANIM] = options.anim;
+		SettingsStore::set_override(settings_keys::ANIM, options.anim);
 	}
 	think_seconds = _auto_animation_pacing ? 0.0 : SettingsStore::think_seconds();
 
@@ -284,7 +280,7 @@ void TableScreen::set_up() {
 		_seat = handover.seat;
 		_link = std::move(handover.link);
 		_net_roster = std::move(handover.roster);
-		// later: listen to the link.
+		_net->_listen_to_link();
 		_start_round(handover.seed);
 	} else {
 		_start_round(options.seed != 0 ? options.seed : _random_seed());
@@ -363,18 +359,21 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	if (_views != nullptr) {
 		_views->piles()->free_pick_hint();
 	}
-	if (_mode != Launch::Mode::LOCAL) {
-		// later: seat from the lobby roster.
-		const std::string reason = format_text(table_keys::NO_NETWORKED_TABLE, {static_cast<int>(_mode)});
-		if (_auto) {
-			end_program_unable(table_keys::NET_TAG, reason);
-		} else {
-			log_line(table_keys::NET_TAG, reason);
+	if (_mode == Launch::Mode::LOCAL) {
+		if (!carry) {
+			_seat_local(game_seed);
 		}
-		co_return;
-	}
-	if (!carry) {
-		_seat_local(game_seed);
+	} else {
+		// A networked table seats the lobby's roster every round; a client then follows its host.
+		if (!_net->_seat_from_lobby(game_seed, carry)) {
+			if (_auto) {
+				end_program(CANNOT_GO_ON_EXIT);  // nobody is there to leave the table
+			}
+			co_return;
+		}
+		if (!_net->runs_engine()) {
+			co_return;
+		}
 	}
 	// Rules whose hands would not fit the deck at this table are refused by the store.
 	_rules = SettingsStore::rules(static_cast<int>(_players.size()));
@@ -406,6 +405,7 @@ QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	_play_log->clear();
 	_observe(events);
 	_capture_round_start(game_seed);
+	_net->publish(events);
 	if (_views != nullptr) {
 		_views->hand()->clear_order();
 	}
@@ -524,7 +524,10 @@ void TableScreen::_leave_now() {
 }
 
 void TableScreen::_close_link() {
-	// later: close the link first (a client says goodbye, a host ends its game).
+	// A client says goodbye, a host ends its game.
+	if (_link) {
+		_link->close();
+	}
 	_link.reset();
 }
 
@@ -672,6 +675,9 @@ void TableScreen::_build_views() {
 		connect(piles, &PileRow::card_dropped, _input, &TableInput::on_card_dropped);
 	}
 	connect(piles, &PileRow::history_requested, this, [this] { _show_history(); });
+	// At a host, a card pressed by the own person counts the seat as present.
+	connect(hand, &HandFan::card_pressed, this, [this] { _net->own_seat_active(); });
+	connect(hand, &HandFan::card_refused, this, [this] { _net->own_seat_active(); });
 }
 
 TableFacts TableScreen::_view_facts() const {

@@ -44,6 +44,7 @@ namespace kadi {
 class KadiShout;
 class RoundEnd;
 class TablePlayLog;
+class TableNet;
 class TableStage;
 class TableToolbar;
 class TableLayout;
@@ -237,6 +238,12 @@ public:
 	// The play log: the round's plays and shouts (every observed batch is recorded, and every deal
 	// or staged position clears it first) and its panel.
 	std::unique_ptr<TablePlayLog> _play_log;
+	// The networked roles: seats from the lobby, publishing, the client's inbox, absent seats and
+	// the link's pill (every hook does nothing at a local table).
+	std::unique_ptr<TableNet> _net;
+	TableNet* net() const { return _net.get(); }
+	// On a client, the host's verdict whether the own seat is on Kadi; none before the first.
+	std::optional<bool> _remote_kadi_reachable;
 	// Opens the play log from the local seat (over the results when they show); nothing while one
 	// is open.
 	void _show_history();
@@ -306,6 +313,7 @@ signals:
 	void leave_requested();
 
 private:
+	friend class TableNet;
 	void _seat_local(std::int64_t game_seed);
 	void _tell_bots_the_deck();
 	void _observe(const Json& events);

@@ -44,8 +44,12 @@ QImage snapshot(QGraphicsScene* scene) {
 	return image;
 }
 
+// Whether the router took the last change fade_change asked of it (known before its first wait).
+bool g_taken = false;
+
 QCoro::Task<> fade_change(QGraphicsScene* scene_ptr, std::string path) {
 	QPointer<QGraphicsScene> scene(scene_ptr);
+	g_taken = false;
 	g_busy = true;
 	auto* layer = new CurtainLayer(snapshot(scene.data()));
 	layer->set_size(scene->sceneRect().size());
@@ -63,6 +67,7 @@ QCoro::Task<> fade_change(QGraphicsScene* scene_ptr, std::string path) {
 		log_line(ui_keys::LOG_TAG, "Scene transition failed: " + path + " (" + (error.empty() ? "no router" : error) + ")");
 		co_return;
 	}
+	g_taken = true;
 	// The new screen settles in one frame; one more and it has drawn.
 	co_await motion::next_frame();
 	co_await motion::next_frame();
@@ -92,18 +97,19 @@ bool SceneCurtain::is_busy() { return g_busy; }
 
 KitItem* SceneCurtain::layer() { return g_layer.data(); }
 
-void SceneCurtain::change(QGraphicsItem* from, std::string path) {
+bool SceneCurtain::change(QGraphicsItem* from, std::string path) {
 	if (g_busy || !on_screen(from)) {
-		return;
+		return false;
 	}
 	if (!motion::is_on() || g_router == nullptr || !g_router->has_display() || g_router->scene() == nullptr) {
-		if (g_router != nullptr) {
-			std::string error;
-			g_router->change_screen(path, error);
+		if (g_router == nullptr) {
+			return false;
 		}
-		return;
+		std::string error;
+		return g_router->change_screen(path, error);
 	}
 	fade_change(g_router->scene(), std::move(path));
+	return g_taken;
 }
 
 }  // namespace kadi

@@ -38,8 +38,9 @@ public:
 	static ScreenRouter* router();
 
 	// Changes the whole screen to the one at path, starting from the screen item from. Callers do
-	// not wait for it.
-	static void change(QGraphicsItem* from, std::string path);
+	// not wait for it. False when the change was not taken (a curtain is up, from is not shown, or
+	// the router could not change), so a caller can undo what it prepared for the new screen.
+	static bool change(QGraphicsItem* from, std::string path);
 	static bool is_busy();
 	// The curtain layer while one is up, else none.
 	static KitItem* layer();

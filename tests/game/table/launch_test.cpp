@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "game/table/launch.h"
+#include "net/loopback_transport.h"
+#include "net/net_link.h"
+#include "table_test_support.h"
 
 namespace kadi {
 namespace {
@@ -37,6 +40,29 @@ TEST(LaunchTest, AWrittenHandOverIsTakenOnceAndItsRosterIsACopy) {
 	Launch::mode = Launch::Mode::HOST;
 	Launch::roster = Json::parse(R"([{"name": "Ben", "kind": "bot"}])");
 	EXPECT_EQ(Launch::consume().roster[0]["name"], "Ben");
+}
+
+// Resting lets the link go and leaves it open (the table may own it now); clearing closes it.
+TEST(LaunchTest, ResetLeavesTheLinkOpenAndClearClosesIt) {
+	table_test::application();
+	for (const bool clear : {false, true}) {
+		auto link = std::make_shared<NetLink>();
+		ASSERT_TRUE(link->host("Ana", 2, new LoopbackTransport()).ok());
+		ASSERT_EQ(link->role, NetLink::Role::HOST);
+		Launch::mode = Launch::Mode::HOST;
+		Launch::link = link;
+		if (clear) {
+			Launch::clear();
+		} else {
+			Launch::reset();
+		}
+		EXPECT_FALSE(Launch::pending());
+		EXPECT_EQ(Launch::link, nullptr);
+		EXPECT_EQ(link->role, clear ? NetLink::Role::IDLE : NetLink::Role::HOST) << (clear ? "clear" : "reset");
+		link->close();
+	}
+	Launch::clear();  // nothing to close: only rests
+	EXPECT_FALSE(Launch::pending());
 }
 
 }  // namespace

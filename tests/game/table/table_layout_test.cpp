@@ -189,6 +189,9 @@ TEST_F(TableLayoutTest, DesktopHandCardsGrowPastTheHandheldBoundUnlessHandheldIs
 		{"xcb", true, false},
 		{"Android", false, false},
 		{"headless", false, false},
+		{"offscreen", false, true},
+		{"offscreen", true, false},
+		{"minimal", false, true},
 	};
 	for (const Case& c : cases) {
 		TableLayout::set_display_name(c.display);
