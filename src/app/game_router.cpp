@@ -110,6 +110,8 @@ QGraphicsObject* GameRouter::_make(std::string_view path) {
 void GameRouter::back_request() {
 	if (auto* home = qobject_cast<HomeScreen*>(_current.data())) {
 		home->back_request();
+	} else if (auto* table = qobject_cast<TableScreen*>(_current.data())) {
+		table->back_request();
 	}
 }
 

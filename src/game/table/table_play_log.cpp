@@ -33,6 +33,8 @@ void TablePlayLog::show() {
 	_table._refresh();
 }
 
+bool TablePlayLog::is_open() const { return !_panel.isNull() && _panel->isVisible(); }
+
 void TablePlayLog::close() {
 	const bool was_open = !_panel.isNull();
 	if (was_open) {

@@ -34,6 +34,7 @@ public:
 	void show();
 	// Frees the open panel (later, as the request may come from inside its own press handler).
 	void close();
+	bool is_open() const;
 
 private:
 	TableScreen& _table;

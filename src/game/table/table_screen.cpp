@@ -21,6 +21,8 @@
 #include "engine/legal_moves.h"
 #include "fx/animation_director.h"
 #include "game/table/kadi_shout.h"
+#include "game/ui/confirm_sheet.h"
+#include "game/ui/ui_keys.h"
 #include "game/table/program_end.h"
 #include "game/table/round_end.h"
 #include "game/table/table_layout.h"
@@ -84,7 +86,7 @@ TableScreen::TableScreen(QGraphicsItem* parent)
       _play_log(std::make_unique<TablePlayLog>(*this)), _net(std::make_unique<TableNet>(*this)) {
 	connect(_round_end.get(), &RoundEnd::results_shown, this, &TableScreen::round_ended);
 	// later: the home of the results sheet asks before a match in progress is given up.
-	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _leave_now(); });
+	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _go_home(); });
 	connect(_round_end.get(), &RoundEnd::log_requested, this, [this] { _show_history(); });
 }
 
@@ -515,6 +517,78 @@ std::vector<int> TableScreen::_as_scores(const std::vector<int>& source, int cou
 		out[s] = source[s];
 	}
 	return out;
+}
+
+ConfirmSheet* TableScreen::leave_sheet() const { return _leave_sheet.data(); }
+
+bool TableScreen::_leaving_loses_a_game() const {
+	return _view.is_object() && !_view.empty() && _phase() != static_cast<int>(Phase::MATCH_OVER);
+}
+
+void TableScreen::_go_home() {
+	if (_net && _net->table_ended_sheet() != nullptr) {
+		_leave_now();
+		return;
+	}
+	if (_leaving_loses_a_game()) {
+		_ask_to_leave();
+		return;
+	}
+	_leave_now();
+}
+
+void TableScreen::_ask_to_leave() {
+	if (!_leave_sheet.isNull()) {
+		return;
+	}
+	std::string_view body_key = ui_keys::LEAVE_BODY;
+	if (_mode == Launch::Mode::CLIENT) {
+		body_key = ui_keys::LEAVE_BODY_ONLINE;
+	} else if (_mode == Launch::Mode::HOST) {
+		body_key = ui_keys::LEAVE_BODY_HOST;
+	}
+	const auto text = [](std::string_view key) { return QString::fromStdString(Strings::text(key)); };
+	auto* sheet = new ConfirmSheet(text(ui_keys::LEAVE_TITLE), text(body_key), text(ui_keys::LEAVE_CONFIRM),
+	                               text(ui_keys::LEAVE_STAY), this, boundingRect().size());
+	sheet->setObjectName(QString::fromUtf8(LEAVE_SHEET_NAME.data(), static_cast<int>(LEAVE_SHEET_NAME.size())));
+	_leave_sheet = sheet;
+	// Both answers come from inside the sheet's own press handler: the sheet frees itself after
+	// its closing motion, and the table is left only once that handler has returned.
+	connect(sheet, &ConfirmSheet::confirmed, this, [this] {
+		_dismiss_leave();
+		QPointer<TableScreen> self(this);
+		call_later(0, [self] {
+			if (_is_current(self)) {
+				self->_leave_now();
+			}
+		});
+	});
+	connect(sheet, &ConfirmSheet::cancelled, this, [this] { _dismiss_leave(); });
+}
+
+void TableScreen::_dismiss_leave() {
+	if (ConfirmSheet* sheet = _leave_sheet.data()) {
+		_leave_sheet.clear();
+		sheet->close();
+	}
+}
+
+void TableScreen::back_request() {
+	if (_settings_open) {
+		return;
+	}
+	if (!_leave_sheet.isNull()) {
+		_dismiss_leave();
+		return;
+	}
+	if (_input != nullptr && _input->on_cancel_key()) {
+		return;
+	}
+	if (_play_log && _play_log->is_open()) {
+		_close_history();
+		return;
+	}
+	_go_home();
 }
 
 void TableScreen::_leave_now() {

@@ -41,6 +41,7 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 
 namespace kadi {
+class ConfirmSheet;
 class KadiShout;
 class RoundEnd;
 class TablePlayLog;
@@ -80,6 +81,8 @@ public:
 	static constexpr double PLAY_AGAIN_MIN_HOLD = 0.3;
 	// "--leave-after" ends the program this long after the table is left.
 	static constexpr double LEAVE_EXIT_SECONDS = 1.0;
+	// The object name of the leave sheet (tests and previews find it by it).
+	static constexpr std::string_view LEAVE_SHEET_NAME = "LeaveSheet";
 	// Random seeds of local rounds are drawn from 1 to this.
 	static constexpr std::int64_t MAX_RANDOM_SEED = 2147483647;
 	// A fresh random seed for a round, from 1 to MAX_RANDOM_SEED.
@@ -147,6 +150,21 @@ public:
 	bool _match_continues() const;
 	static std::vector<int> _as_scores(const std::vector<int>& source, int count);
 
+	// Leaving for the home screen (the home pill, the results sheet's home, the back request): at
+	// once when the host has ended the table or nothing would be lost, else after the leave sheet's
+	// question.
+	void _go_home();
+	// Opens the leave sheet unless one is open; _dismiss_leave closes it and forgets it.
+	void _ask_to_leave();
+	void _dismiss_leave();
+	// Leaving now would lose a game: a view exists and the match is not over (even between rounds).
+	bool _leaving_loses_a_game() const;
+	// The open leave sheet, if any.
+	ConfirmSheet* leave_sheet() const;
+	// The back request of a handheld (or Escape no control took): the topmost layer goes first:
+	// the settings screen keeps its own, then the leave sheet, a chooser, the play log; only a
+	// bare table starts leaving.
+	void back_request();
 	// Leaves at once (asks the program to change to the home screen); the capture is flushed and
 	// the link closed when the screen goes.
 	void _leave_now();
@@ -335,6 +353,7 @@ private:
 	int _phase() const;
 
 	std::optional<TableOptions> _supplied;
+	QPointer<ConfirmSheet> _leave_sheet;
 	bool _set_up_done = false;
 	bool _closing = false;
 	WaitHub _waits;

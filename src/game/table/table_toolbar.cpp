@@ -748,7 +748,7 @@ void TableToolbar::_press(const std::string& kind) {
 	} else if (kind == SKIP) {
 		_table._submit(move_of_type(LegalMoves::ACCEPT_SKIP));
 	} else if (kind == HOME) {
-		_table._leave_now();
+		_table._go_home();
 	} else if (kind == SETTINGS) {
 		_open_settings();
 	} else if (kind == SORT_AUTO) {

@@ -11,6 +11,7 @@
 #include "engine/events.h"
 #include "engine/table_fixture.h"
 #include "game/table/round_end.h"
+#include "game/ui/confirm_sheet.h"
 #include "game/ui/overlay_layers.h"
 #include "game/ui/ui_icons.h"
 #include "game/widgets/drop_zone.h"
@@ -267,4 +268,32 @@ TEST_F(TableHistoryTest, ARestartByItselfClosesAnOpenLog) {
 }
 
 }  // namespace
+TEST_F(TableHistoryTest, TheBackRequestClosesTheTopmostLayerFirstAndAsksBeforeLeaving) {
+	stage(TWO_BOT_PLAYS, 1);
+	let_bots_play();
+	rig->click(discard()->scene_centre());
+	table_test::advance(*rig, 500);
+	ASSERT_EQ(panels().size(), 1u);
+
+	// The log goes first, then the leave sheet comes; a second back dismisses it.
+	rig->table->back_request();
+	table_test::advance(*rig, 500);
+	EXPECT_TRUE(panels().empty());
+	EXPECT_EQ(rig->table->leave_sheet(), nullptr);
+	rig->table->back_request();
+	table_test::advance(*rig, 500);
+	ASSERT_NE(rig->table->leave_sheet(), nullptr);
+	rig->table->back_request();
+	table_test::advance(*rig, 500);
+	EXPECT_EQ(rig->table->leave_sheet(), nullptr);
+	EXPECT_EQ(rig->leave_requests, 0);
+
+	rig->table->back_request();
+	table_test::advance(*rig, 500);
+	ASSERT_NE(rig->table->leave_sheet(), nullptr);
+	rig->click(rig->table->leave_sheet()->confirm_button()->scene_centre());
+	table_test::advance(*rig, 500);
+	EXPECT_EQ(rig->leave_requests, 1);
+}
+
 }  // namespace kadi

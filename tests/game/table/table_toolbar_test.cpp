@@ -9,6 +9,7 @@
 
 #include "game/input/input_keys.h"
 #include "game/table/kadi_shout.h"
+#include "game/ui/confirm_sheet.h"
 #include "game/widgets/card_view.h"
 #include "locale/strings.h"
 #include "meta/meta_keys.h"
@@ -160,8 +161,21 @@ TEST_F(ToolbarTest, SortHomeAndAutoSortReachTheHandAndTheLeaveFlow) {
 	EXPECT_EQ(dynamic_cast<PushButton*>(find_named(rig->scene, toolbar_keys::SORT_AUTO))->text(),
 	          text_of(toolbar_keys::UI_SORT_AUTO_ON));
 
+	// Mid-round, home asks first: staying keeps the table, leaving leaves once.
 	click_named(*rig, toolbar_keys::HOME);
-	advance(*rig, FRAME);
+	advance(*rig, 500);
+	EXPECT_EQ(rig->leave_requests, 0);
+	ASSERT_NE(rig->table->leave_sheet(), nullptr);
+	rig->click(rig->table->leave_sheet()->stay_button()->scene_centre());
+	advance(*rig, 500);
+	EXPECT_EQ(rig->table->leave_sheet(), nullptr);
+	EXPECT_EQ(rig->leave_requests, 0);
+	open_menu();
+	click_named(*rig, toolbar_keys::HOME);
+	advance(*rig, 500);
+	ASSERT_NE(rig->table->leave_sheet(), nullptr);
+	rig->click(rig->table->leave_sheet()->confirm_button()->scene_centre());
+	advance(*rig, 500);
 	EXPECT_EQ(rig->leave_requests, 1);
 }
 
