@@ -1,6 +1,7 @@
 #include "net/enet_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -290,11 +291,37 @@ void ENetTransport::_shutdown() {
 	if (_host == nullptr) {
 		return;
 	}
+	std::set<ENetPeer*> leaving;
 	for (const auto& [number, peer] : _peers) {
 		enet_peer_disconnect_later(peer, 0);
+		leaving.insert(peer);
 	}
 	if (_server_peer != nullptr) {
 		enet_peer_disconnect_later(_server_peer, 0);
+		leaving.insert(_server_peer);
+	}
+	// One flush sends only what the peers' windows admit: on a loaded machine the last messages and
+	// the goodbye would stay queued and the peers would see a lost link. Serve the farewells until
+	// every peer has answered or the grace has passed.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CLOSING_GRACE_MS);
+	while (!leaving.empty()) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		if (left.count() <= 0) {
+			break;
+		}
+		ENetEvent event{};
+		const int served = enet_host_service(_host, &event, static_cast<enet_uint32>(std::min<std::int64_t>(left.count(), 10)));
+		if (served < 0) {
+			break;
+		}
+		if (served == 0) {
+			continue;
+		}
+		if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+			enet_packet_destroy(event.packet);
+		} else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+			leaving.erase(event.peer);
+		}
 	}
 	enet_host_flush(_host);
 	enet_host_destroy(_host);

@@ -49,6 +49,8 @@ public:
 	static constexpr std::size_t MAX_QUEUED_BYTES = 2 * NetProtocol::MAX_MESSAGE_BYTES;
 	// How long a guest being disconnected may leave the farewell unanswered before its slot is freed.
 	static constexpr std::uint32_t FAREWELL_TIMEOUT_MS = 3000;
+	// How long closing waits for the peers to take the last messages and answer the goodbye.
+	static constexpr std::int64_t CLOSING_GRACE_MS = 500;
 
 	explicit ENetTransport(QObject* parent = nullptr);
 	~ENetTransport() override;
