@@ -3,11 +3,13 @@
 // BM_HomeFirstFrame: in process, the router makes the home screen (settings, strings, every
 // control, the fan) and the scene is drawn once at the design size, as the window's first frame.
 // BM_ProgramToHomeShot: the built game started as a process, offscreen, as a screenshot run that
-// waits one frame: from the start of the process to its end, so it also holds the program's start
-// (libraries, the application, fonts), saving the picture and quitting.
+// waits one frame: from the start of the process to the line it prints once that frame is drawn
+// and saved, so it also holds the program's start (libraries, the application, fonts); the
+// counter to_exit_ms adds quitting.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -44,10 +46,20 @@ BENCHMARK(BM_HomeFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ProgramToHomeShot(benchmark::State& state) {
 	const std::string picture = (std::filesystem::temp_directory_path() / "kadi-home-bench.png").string();
+	double to_exit_ms = 0.0;
 	for (auto _ : state) {
+		int out[2];
+		if (::pipe(out) != 0) {
+			state.SkipWithError("no pipe");
+			break;
+		}
+		const auto started = std::chrono::steady_clock::now();
 		const pid_t pid = ::fork();
 		if (pid == 0) {
-			if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
+			::dup2(out[1], STDOUT_FILENO);
+			::close(out[0]);
+			::close(out[1]);
+			if (std::freopen("/dev/null", "w", stderr) == nullptr) {
 				::_exit(127);
 			}
 			::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -55,17 +67,30 @@ void BM_ProgramToHomeShot(benchmark::State& state) {
 			        static_cast<char*>(nullptr));
 			::_exit(127);
 		}
+		::close(out[1]);
+		// The "screenshot:" line comes once the first frame has been drawn and saved.
+		char byte = 0;
+		while (::read(out[0], &byte, 1) == 1 && byte != '\n') {
+		}
+		const auto drawn = std::chrono::steady_clock::now();
+		::close(out[0]);
 		int status = 0;
 		::waitpid(pid, &status, 0);
+		const auto ended = std::chrono::steady_clock::now();
 		if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
 			state.SkipWithError("the game did not end with 0");
 			break;
 		}
+		state.SetIterationTime(std::chrono::duration<double>(drawn - started).count());
+		to_exit_ms += std::chrono::duration<double, std::milli>(ended - started).count();
 	}
+	state.counters["to_exit_ms"] = benchmark::Counter(to_exit_ms, benchmark::Counter::kAvgIterations);
 	std::error_code ignored;
 	std::filesystem::remove(picture, ignored);
 }
-BENCHMARK(BM_ProgramToHomeShot)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Timed from the start of the process to its "screenshot:" line (the first drawn frame, saved);
+// to_exit_ms adds quitting.
+BENCHMARK(BM_ProgramToHomeShot)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsScene>
 #include <QPointer>
 
@@ -71,7 +72,7 @@ std::string program_help_text() {
 	return help_text("Screens:", SWITCHES, NOTES);
 }
 
-int run_game(QApplication& app, std::string_view first_screen) {
+void install_home_sheets() {
 	// The settings screen, over the table and over the home screen.
 	install_table_settings();
 	HomeSheets sheets;
@@ -84,11 +85,10 @@ int run_game(QApplication& app, std::string_view first_screen) {
 			                            }
 		                            }};
 	};
-	// The home screen slides the leaderboard in; the account, clubs and friends sheets slide
-	// themselves in once shown.
+	// The board slides itself in as it opens; the account, clubs and friends sheets once they are
+	// in the scene.
 	sheets.board = [](HomeScreen& home, const std::string& player_name, std::function<void()> closed) {
-		auto* board = new Leaderboard(QString::fromStdString(player_name));
-		board->setParentItem(&home);
+		Leaderboard* board = Leaderboard::open(&home, QString::fromStdString(player_name));
 		QObject::connect(board, &Leaderboard::closed, &home, [closed] { closed(); });
 		return static_cast<QGraphicsObject*>(board);
 	};
@@ -108,6 +108,10 @@ int run_game(QApplication& app, std::string_view first_screen) {
 		return sheet;
 	};
 	HomeScreen::set_sheets(std::move(sheets));
+}
+
+int run_game(QApplication& app, std::string_view first_screen) {
+	install_home_sheets();
 	QGraphicsScene scene(0.0, 0.0, HomeScreen::DESIGN_WIDTH, HomeScreen::DESIGN_HEIGHT);
 	std::unique_ptr<TableWindow> window;
 	if (has_display()) {
@@ -129,7 +133,11 @@ int run_game(QApplication& app, std::string_view first_screen) {
 	if (!router.change_screen(first_screen, error)) {
 		return BAD_SCREEN_EXIT;
 	}
-	return app.exec();
+	const int code = app.exec();
+	// Screens and sheets left with deleteLater just before the loop ended are freed now, while the
+	// scene and the router they may still name are alive.
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	return code;
 }
 
 }  // namespace kadi

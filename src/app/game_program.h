@@ -28,6 +28,10 @@ bool screens_end_by_themselves(const Arguments& args);
 // The help of the switches the program reads before its screens do, and the home screen's own.
 std::string program_help_text();
 
+// What lies over the home screen in the game: the settings screen, the leaderboard and the
+// account, clubs and friends sheets (also the table's settings screen).
+void install_home_sheets();
+
 // Runs the game from its first screen until the main loop ends; returns the loop's exit code.
 int run_game(QApplication& app, std::string_view first_screen);
 

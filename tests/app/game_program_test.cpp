@@ -134,6 +134,36 @@ TEST_F(GameProgramTest, TheHomeScreenshotRunWritesItsPictureAndEnds) {
 	EXPECT_TRUE(named) << failed.err;
 }
 
+// Each staging switch lays its screen or sheet over the home screen before the picture is taken.
+// With animations off every picture is taken at rest, so a staged layer shows as a picture that
+// differs from the bare home screen over a good part of it.
+TEST_F(GameProgramTest, EveryStagingSwitchShowsItsLayerInTheHomeScreenshot) {
+	user.write("settings.json", R"({"anim": 0})");
+	auto shot = [this](const std::string& name, std::vector<std::string> extra) {
+		const fs::path picture = scratch.path() / (name + ".png");
+		std::vector<std::string> args = {"--shot", picture.string(), "--shot-frames", "1"};
+		args.insert(args.end(), extra.begin(), extra.end());
+		const ToolRun ran = run(args, std::chrono::seconds(120));
+		EXPECT_EQ(ran.exit_code, 0) << name << "\n" << ran.err;
+		EXPECT_EQ(ran.out_lines(), Lines{"screenshot: " + picture.string()}) << name;
+		return QImage(QString::fromStdString(picture.string())).convertToFormat(QImage::Format_ARGB32);
+	};
+	const QImage bare = shot("bare", {});
+	ASSERT_FALSE(bare.isNull());
+	for (const char* layer : {"settings", "account", "clubs", "friends", "board", "sheet"}) {
+		const QImage staged = shot(layer, {std::string("--open-") + layer});
+		ASSERT_EQ(staged.size(), bare.size()) << layer;
+		long changed = 0;
+		for (int y = 0; y < bare.height(); ++y) {
+			for (int x = 0; x < bare.width(); ++x) {
+				changed += bare.pixel(x, y) != staged.pixel(x, y) ? 1 : 0;
+			}
+		}
+		const double share = static_cast<double>(changed) / (static_cast<double>(bare.width()) * bare.height());
+		EXPECT_GT(share, 0.05) << "--open-" << layer << " changed " << share << " of the picture";
+	}
+}
+
 TEST_F(GameProgramTest, TheHelpListsTheScreenSwitch) {
 	const ToolRun ran = run({"--help"});
 	ASSERT_EQ(ran.exit_code, 0);

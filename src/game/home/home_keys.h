@@ -31,6 +31,9 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> ST
 	{"--open-sheet", OPT_OPEN_SHEET},
 }};
 
+// The display whose screen is locked upright.
+inline constexpr std::string_view PORTRAIT_DISPLAY = "Android";
+
 // The backend setting of the open tables' period.
 inline constexpr std::string_view ANNOUNCE_SECONDS = "announce_seconds";
 

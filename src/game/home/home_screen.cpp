@@ -16,6 +16,7 @@
 
 #include "game/home/home_keys.h"
 #include "game/table/program_end.h"
+#include "game/table/table_layout.h"
 #include "game/ui/colors.h"
 #include "game/ui/kit_widgets.h"
 #include "game/ui/motion.h"
@@ -36,6 +37,11 @@
 #include "online/backend.h"
 #include "platform/log.h"
 
+#if defined(__ANDROID__)
+#include <QJniObject>
+#include <QtCore/qnativeinterface.h>
+#endif
+
 namespace kadi {
 
 namespace {
@@ -47,6 +53,19 @@ HomeSheets& sheets() {
 	return instance;
 }
 bool g_routing_done = false;
+
+// The activity's requested orientation; elsewhere the window keeps whatever shape it has.
+void lock_portrait() {
+#if defined(__ANDROID__)
+	constexpr jint SCREEN_ORIENTATION_PORTRAIT = 1;  // android.content.pm.ActivityInfo
+	QNativeInterface::QAndroidApplication::runOnAndroidMainThread([] {
+		QJniObject activity(QNativeInterface::QAndroidApplication::context());
+		if (activity.isValid()) {
+			activity.callMethod<void>("setRequestedOrientation", "(I)V", SCREEN_ORIENTATION_PORTRAIT);
+		}
+	});
+#endif
+}
 
 QString qtext(std::string_view key, const TextArgs& args = {}) { return QString::fromStdString(Strings::text(key, args)); }
 
@@ -74,6 +93,7 @@ StyleBox box(const QColor& fill, double radius, const QColor& border = Qt::trans
 PushButton* big_button(const QString& label, const QColor& fill, const QColor& ink, QSizeF size, QGraphicsItem* parent,
                        int font_size = 24) {
 	auto* button = new PushButton(label, parent);
+	button->setFlag(QGraphicsItem::ItemIsFocusable, true);
 	button->set_font_size(font_size);
 	button->set_pointer_mode(KitItem::PointerMode::STOP);
 	button->set_minimum_size(size);
@@ -169,6 +189,8 @@ std::string HomeScreen::player_name() {
 	return name.empty() ? Strings::text(hk::PLAYER_YOU) : name;
 }
 
+bool HomeScreen::locks_portrait() { return TableLayout::display_name() == hk::PORTRAIT_DISPLAY; }
+
 std::string HomeScreen::presence_text(int people, int tables) {
 	if (people <= 1) {
 		return {};
@@ -252,7 +274,9 @@ void HomeScreen::enter() {
 	scene()->setSceneRect(0.0, 0.0, DESIGN_WIDTH, DESIGN_HEIGHT);
 	set_size(QSizeF(DESIGN_WIDTH, DESIGN_HEIGHT));
 	_build();
-	// Portrait lock: only handhelds lock their orientation; a desktop window keeps its shape.
+	if (locks_portrait()) {
+		lock_portrait();
+	}
 	_last_frame_ms = monotonic_ms();
 	_schedule_frame();
 
@@ -431,7 +455,9 @@ QCoro::Task<> HomeScreen::_screenshot_after(std::string path, int frames, bool o
 	}
 	co_await motion::next_frame();
 	if (!self || self->scene() == nullptr) {
-		end_program(0);
+		// Nothing left to draw: no picture, so no success either.
+		std::cerr << "could not write " << path << std::endl;
+		end_program(SHOT_FAILED_EXIT);
 		co_return;
 	}
 	QImage image;
@@ -593,6 +619,12 @@ PushButton* HomeScreen::_invite_card(bool local) {
 	card->set_all_looks(normal);
 	card->set_look(PushButton::Look::HOVER, hover);
 	card->set_look(PushButton::Look::PRESSED, pressed);
+	// Keyboard focus: a gold border on a clear card, until the focus moves on.
+	const StyleBox focused = box(Qt::transparent, 16, colors::GOLD, 2);
+	connect(card, &KitItem::focus_changed, card, [card, normal, hover, focused](bool has_focus) {
+		card->set_look(PushButton::Look::NORMAL, has_focus ? focused : normal);
+		card->set_look(PushButton::Look::HOVER, has_focus ? focused : hover);
+	});
 	const double w = hk::INVITE_SIZE.width();
 	const double h = hk::INVITE_SIZE.height();
 	auto* corner = new Label(local ? QStringLiteral("7") : QStringLiteral("✦"), 24, ink, card);

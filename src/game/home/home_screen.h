@@ -139,6 +139,10 @@ public:
 	// The leaderboard button's label for a board.
 	static std::string _board_label(const Json& board);
 	static std::string player_name();
+	// Whether the display holds the screen upright: only Android's own. Desktops and Qt's
+	// screenless platforms ("offscreen", "minimal") keep the window's shape, as the table's
+	// desktop decision names them.
+	static bool locks_portrait();
 
 	// ---- State (read by tests and the preview tools) ----------------------------------------------
 	int _players = 4;

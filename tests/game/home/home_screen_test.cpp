@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPointer>
 
+#include "app/game_program.h"
 #include "app/game_router.h"
 #include "game/home/home_screen.h"
 #include "game/table/program_end.h"
+#include "game/settings/settings_screen.h"
+#include "game/sheets/account_sheet.h"
+#include "game/sheets/leaderboard.h"
+#include "game/table/table_layout.h"
 #include "game/table/table_screen.h"
 #include "game/monkey.h"
 #include "game/ui/colors.h"
@@ -211,6 +217,18 @@ TEST_F(HomeScreenTest, TheSetUpSheetDealsALocalTableWithTheChosenSeatsAndKnockou
 	HomeScreen* screen = home();
 	ASSERT_NE(screen, nullptr);
 	EXPECT_EQ(screen->_players, 4);
+	// Keyboard focus shows on the invitation card as a gold border on a clear card.
+	{
+		QEvent activate(QEvent::WindowActivate);
+		QCoreApplication::sendEvent(scene.get(), &activate);
+		auto* card = named<PushButton>("LocalInvite");
+		const QColor paper = card->look(PushButton::Look::NORMAL).fill;
+		card->setFocus(Qt::TabFocusReason);
+		EXPECT_EQ(card->look(PushButton::Look::NORMAL).border_color, colors::GOLD);
+		EXPECT_EQ(card->look(PushButton::Look::NORMAL).fill.alpha(), 0);
+		card->clearFocus();
+		EXPECT_EQ(card->look(PushButton::Look::NORMAL).fill, paper);
+	}
 	tap("LocalInvite");
 	ASSERT_NE(named("TableSetup"), nullptr);
 	EXPECT_EQ(named("HomeActions"), nullptr) << "the actions column stays while the sheet is open";
@@ -473,6 +491,88 @@ TEST_F(HomeScreenTest, SeededRandomInputNeverCrashesOrStalls) {
 		router.reset();
 		step(500);
 	}
+}
+
+// Only Android's own display holds the screen upright; desktops and Qt's screenless platforms
+// keep the window's shape, as they count as desktops at the table.
+TEST(HomePlatform, OnlyAndroidLocksTheScreenUpright) {
+	struct Row {
+		std::string display;
+		bool locks;
+	};
+	for (const Row& row : {Row{"Android", true}, Row{"offscreen", false}, Row{"minimal", false}, Row{"xcb", false},
+	                       Row{"wayland", false}, Row{"headless", false}, Row{"android", false}}) {
+		TableLayout::set_display_name(row.display);
+		EXPECT_EQ(HomeScreen::locks_portrait(), row.locks) << row.display;
+	}
+	TableLayout::set_display_name({});
+}
+
+// The game's own settings screen and leaderboard over the home screen: the board slides in and the
+// back request takes it out first; Apply on the settings screen hands the settings over from inside
+// its own handler and then closes itself, while the home screen rebuilds every control around it.
+TEST_F(HomeScreenTest, TheGamesOwnLayersCloseOnBackAndApplyRebuildsUnderTheSettingsScreen) {
+	set_speed(1.0);
+	install_home_sheets();
+	open();
+	HomeScreen* screen = home();
+	ASSERT_NE(screen, nullptr);
+	auto find = [this]<typename T>(T*) -> T* {
+		for (QGraphicsItem* item : scene->items()) {
+			if (auto* found = dynamic_cast<T*>(item); found != nullptr && found->isVisible()) {
+				return found;
+			}
+		}
+		return nullptr;
+	};
+
+	click(named("BoardButton")->sceneBoundingRect().center());
+	Leaderboard* board = find(static_cast<Leaderboard*>(nullptr));
+	ASSERT_NE(board, nullptr) << "the board did not open";
+	EXPECT_LT(board->opacity(), 1.0) << "the board appeared without its sheet motion";
+	step(600);
+	EXPECT_DOUBLE_EQ(board->opacity(), 1.0);
+	QPointer<Leaderboard> board_alive(board);
+	router->back_request();
+	step(1000);
+	EXPECT_TRUE(board_alive.isNull()) << "the board outlived its close";
+	EXPECT_TRUE(end_codes.empty());
+
+	// The settings button fires on the press.
+	KitItem* gear = named("SettingsButton");
+	ASSERT_NE(gear, nullptr);
+	press(gear->sceneBoundingRect().center());
+	step(600);
+	release(gear->sceneBoundingRect().center());
+	SettingsScreen* settings = find(static_cast<SettingsScreen*>(nullptr));
+	ASSERT_NE(settings, nullptr) << "the settings screen did not open";
+	ASSERT_TRUE(settings->is_open());
+	QPointer<SettingsScreen> settings_alive(settings);
+	PushButton* apply = settings->_apply_button();
+	ASSERT_NE(apply, nullptr);
+	click(apply->sceneBoundingRect().center());
+	step(1500);
+	EXPECT_TRUE(settings_alive.isNull()) << "the settings screen outlived the rebuild";
+	EXPECT_EQ(find(static_cast<SettingsScreen*>(nullptr)), nullptr);
+	// The rebuilt screen answers: the settings open afresh and back closes them; the set-up sheet
+	// opens and a back closes it, and only then does back quit.
+	gear = named("SettingsButton");
+	ASSERT_NE(gear, nullptr);
+	press(gear->sceneBoundingRect().center());
+	step(600);
+	release(gear->sceneBoundingRect().center());
+	ASSERT_NE(find(static_cast<SettingsScreen*>(nullptr)), nullptr);
+	router->back_request();
+	step(1000);
+	EXPECT_EQ(find(static_cast<SettingsScreen*>(nullptr)), nullptr);
+	tap("LocalInvite");
+	ASSERT_NE(named("TableSetup"), nullptr);
+	router->back_request();
+	step(600);
+	EXPECT_EQ(named("TableSetup"), nullptr);
+	EXPECT_TRUE(end_codes.empty()) << "quit with a layer open";
+	router->back_request();
+	EXPECT_EQ(end_codes, std::vector<int>{0});
 }
 
 // ---- The seat preview -------------------------------------------------------------------------------
