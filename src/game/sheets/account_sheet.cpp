@@ -125,6 +125,12 @@ QCoro::Task<> AccountSheet::_ask_who() {
 		co_return;
 	}
 	QPointer<AccountSheet> self(this);
+	// The account is read with the session as held, which a default server stops taking after a
+	// minute: an account read with a refused session would pass for a guest's.
+	co_await Account::fresh_session();
+	if (self.isNull() || !_in_window()) {
+		co_return;
+	}
 	const bool guest = co_await Account::is_guest();
 	if (self.isNull() || !_in_window()) {
 		co_return;
@@ -153,6 +159,12 @@ QCoro::Task<> AccountSheet::_on_register() {
 	}
 	_begin();
 	QPointer<AccountSheet> self(this);
+	// Linking goes out with the session as held: renewed first, so a stale one is not taken for
+	// being offline.
+	co_await Account::fresh_session();
+	if (self.isNull()) {
+		co_return;
+	}
 	const Json result = co_await Account::register_account(email, password, wanted_name);
 	if (self.isNull()) {
 		co_return;

@@ -6,6 +6,9 @@
 // Input the server would refuse for its form (a blank name, an address that is not one, a short
 // password) is refused on the spot, before anything is sent: the server would otherwise link the
 // address first and refuse the name after, or answer a malformed address as one in use.
+//
+// The session is renewed before the account is read or an address linked: a server stops taking a
+// session after a minute by default, and a refused one would show a guest or read as offline.
 #include <cstddef>
 #include <optional>
 #include <string>

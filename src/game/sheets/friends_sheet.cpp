@@ -129,6 +129,11 @@ QCoro::Task<> FriendsSheet::_on_add() {
 	if (who.isEmpty()) {
 		co_return;
 	}
+	if (who.toUtf8().size() > NAME_MAX_BYTES) {
+		_note = text_of(keys::FRIENDS_COULD_NOT_ASK);
+		_rebuild();
+		co_return;
+	}
 	_busy = true;
 	_note.clear();
 	_rebuild();

@@ -2,8 +2,8 @@
 // The friends sheet: the player's friends on the game server, each with a dot that says whether
 // they are online and a word for the state of the friendship, and a field to ask someone by their
 // user name. Invitations received are only shown. A long list scrolls, with the field, the button
-// and Close fixed below it. It reaches the server only through the shared
-// Backend.
+// and Close fixed below it. A name of blanks, or longer than any username the server keeps, is
+// answered on the spot without a request. It reaches the server only through the shared Backend.
 #include <optional>
 #include <string>
 
@@ -26,6 +26,8 @@ public:
 	static constexpr int HINT_FONT = 13;
 	static constexpr int STATE_FONT = 13;
 	static constexpr int NOTE_FONT = 13;
+	// The server's longest username: a longer name is nobody's, so nothing is sent for it.
+	static constexpr qsizetype NAME_MAX_BYTES = 128;
 
 	FriendsSheet();
 	static FriendsSheet* open(QGraphicsItem* parent, QGraphicsScene* scene = nullptr);

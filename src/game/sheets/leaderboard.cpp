@@ -169,8 +169,13 @@ QCoro::Task<> Leaderboard::refresh() {
 		co_return;
 	}
 	QPointer<Leaderboard> self(this);
+	_refreshing = true;
 	const Json board = co_await backend.get_board();
-	if (self.isNull() || scene() == nullptr) {
+	if (self.isNull()) {
+		co_return;
+	}
+	_refreshing = false;
+	if (scene() == nullptr) {
 		co_return;
 	}
 	if (!board.is_array() || board.empty()) {

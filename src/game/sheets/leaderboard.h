@@ -115,6 +115,8 @@ public:
 	PushButton* close_button() const { return _close; }
 	// Whether the board drawn last was the server's.
 	bool is_remote() const { return _remote; }
+	// The server's board is still awaited.
+	bool is_refreshing() const { return _refreshing; }
 
 signals:
 	void closed();
@@ -139,6 +141,7 @@ private:
 	Label* _source = nullptr;
 	PushButton* _close = nullptr;
 	bool _remote = false;
+	bool _refreshing = false;
 	bool _entered = false;
 	// The board drawn last, drawn again when the board takes a parent of another size.
 	Json _shown = Json::array();

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 
 #include "game/sheets/account_sheet.h"
+#include "game/sheets/clubs_sheet.h"
 #include "game/sheets/friends_sheet.h"
 #include "game/sheets/sheet_fixture.h"
 #include "net/nakama/nakama_test_util.h"
@@ -121,6 +122,45 @@ TEST_F(AccountSheetTest, AGuestSeesCheckingThenTheGuestPageAndMakesAnAccount) {
 	EXPECT_TRUE(sheet->note().isEmpty());
 }
 
+// An account the server does not answer for counts as a guest's: checking until the time-out,
+// then the guest page with its two ways on.
+TEST_F(AccountSheetTest, AnAccountThatCannotBeReadShowsTheGuestPageAfterTheTimeOut) {
+	sign_in("ann");
+	server.set_failure(StandInFailure::NO_ANSWER, "/v2/account");
+	open_sheet();
+	// The session's renewal goes unanswered too, and the account is read with the session held.
+	ASSERT_TRUE(wait_until([&] { return requests("POST", "/v2/account/session/refresh") >= 1; }));
+	EXPECT_TRUE(shows(keys::ACCOUNT_CHECKING));
+	pass_timeout();
+	ASSERT_TRUE(wait_until([&] { return requests("GET", "/v2/account") >= 1; }));
+	EXPECT_TRUE(shows(keys::ACCOUNT_CHECKING));
+	pass_timeout();
+	ASSERT_TRUE(wait_shows(keys::ACCOUNT_GUEST_IS));
+	EXPECT_NE(button_with(sheet, text_of(keys::ACCOUNT_MAKE_ONE)), nullptr);
+	EXPECT_NE(button_with(sheet, text_of(keys::ACCOUNT_HAVE_ONE)), nullptr);
+}
+
+// The server's default session lasts a minute: a sheet opened later still knows the account, and
+// an account made then is made, rather than refused as offline.
+TEST_F(AccountSheetTest, ASessionTheServerNoLongerTakesIsRenewedFirst) {
+	server.add_user("bea", "", "bea@example.com", "right-pass");
+	sign_in("ann");
+	ASSERT_TRUE(kadi::test::run(kadi::Account::sign_in_with_email("bea@example.com", "right-pass")).has_value());
+	server.forget_session_tokens();
+	open_sheet();
+	ASSERT_TRUE(wait_shows(keys::ACCOUNT_SIGNED_IN_AS, {"bea"}));
+}
+
+TEST_F(AccountSheetTest, AnAccountMadeWithASessionTheServerNoLongerTakesIsMade) {
+	open_as_guest();
+	tap(sheet, keys::ACCOUNT_MAKE_ONE);
+	fill_register("Nia", "nia@example.com", "secret-pass");
+	server.forget_session_tokens();
+	tap(sheet, keys::ACCOUNT_CREATE);
+	ASSERT_TRUE(wait_shows(keys::ACCOUNT_SIGNED_IN_AS, {"Nia"}));
+	EXPECT_EQ(server.email_of(server.user_id("Nia")), "nia@example.com");
+}
+
 // The server's refusals: the note shows the account's key, the fields are empty again and the
 // button takes presses again.
 struct RefusalRow {
@@ -189,6 +229,9 @@ TEST_P(AccountBadInputTest, IsRefusedBeforeAnythingIsSent) {
 	EXPECT_TRUE(server.email_of(kadi::Account::user_id()).empty());
 }
 
+// Past the server's 255 bytes for an address.
+const std::string LONG_ADDRESS = std::string(250, 'a') + "@example.com";
+
 INSTANTIATE_TEST_SUITE_P(
 	Inputs, AccountBadInputTest,
 	::testing::Values(RefusalRow{"BlankName", false, "   ", "nia@example.com", "secret-pass", "account.name_empty"},
@@ -197,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  RefusalRow{"NoAt", false, "Nia", "nia.example.com", "secret-pass", "account.email_invalid"},
 	                  RefusalRow{"Blank", false, "Nia", " nia@example.com", "secret-pass", "account.email_invalid"},
 	                  RefusalRow{"TooShort", false, "Nia", "a@b.co", "secret-pass", "account.email_invalid"},
+	                  RefusalRow{"TooLong", false, "Nia", LONG_ADDRESS.c_str(), "secret-pass", "account.email_invalid"},
 	                  RefusalRow{"ShortPassword", false, "Nia", "nia@example.com", "1234567", "account.password_short"},
 	                  RefusalRow{"LoginNoAddress", true, "", "", "secret-pass", "account.email_invalid"},
 	                  RefusalRow{"LoginShortPassword", true, "", "bea@example.com", "short",
@@ -212,10 +256,11 @@ TEST_F(AccountSheetTest, TheNameFieldHoldsNoMoreThanTheServerTakes) {
 	EXPECT_LE(field_named(sheet, keys::FIELD_NAME)->text().toUtf8().size(), 128);
 }
 
-// Every way the server can fail a sign-in: a refusal reads as a bad login, anything else as
-// offline.
+// Every way the server can fail a sign-in or the e-mail's linking: a refused sign-in reads as a
+// bad login, anything else as offline; the page stays, with its button usable again.
 struct FailureRow {
 	const char* name;
+	bool login;
 	StandInFailure mode;
 	std::string_view expected;
 	friend void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
@@ -223,33 +268,44 @@ struct FailureRow {
 
 class AccountFailureTest : public AccountSheetTest, public ::testing::WithParamInterface<FailureRow> {};
 
-TEST_P(AccountFailureTest, ASignInThatFailsShowsItsText) {
+TEST_P(AccountFailureTest, ARequestThatFailsShowsItsText) {
+	const FailureRow& row = GetParam();
 	server.add_user("bea", "", "bea@example.com", "right-pass");
 	open_as_guest();
-	tap(sheet, keys::ACCOUNT_HAVE_ONE);
-	fill_login("bea@example.com", "right-pass");
-	server.set_failure(GetParam().mode, std::string(EMAIL_AUTH));
-	tap(sheet, keys::ACCOUNT_SIGN_IN);
-	if (GetParam().mode == StandInFailure::NO_ANSWER) {
-		ASSERT_TRUE(wait_until([&] { return requests("POST", EMAIL_AUTH) >= 1; }));
+	const std::string_view path = row.login ? EMAIL_AUTH : LINK_EMAIL;
+	if (row.login) {
+		tap(sheet, keys::ACCOUNT_HAVE_ONE);
+		fill_login("bea@example.com", "right-pass");
+	} else {
+		tap(sheet, keys::ACCOUNT_MAKE_ONE);
+		fill_register("Nia", "nia@example.com", "secret-pass");
+	}
+	server.set_failure(row.mode, std::string(path));
+	tap(sheet, row.login ? keys::ACCOUNT_SIGN_IN : keys::ACCOUNT_CREATE);
+	if (row.mode == StandInFailure::NO_ANSWER) {
+		ASSERT_TRUE(wait_until([&] { return requests("POST", path) >= 1; }));
 		EXPECT_TRUE(sheet->is_busy());
 		pass_timeout();
 	}
 	ASSERT_TRUE(wait_until([&] { return !sheet->is_busy(); }));
-	EXPECT_EQ(sheet->note().toStdString(), text_of(GetParam().expected));
-	EXPECT_EQ(sheet->page(), AccountSheet::Page::LOGIN);
+	EXPECT_EQ(sheet->note().toStdString(), text_of(row.expected));
+	EXPECT_EQ(sheet->page(), row.login ? AccountSheet::Page::LOGIN : AccountSheet::Page::REGISTER);
 	EXPECT_FALSE(action()->is_disabled());
+	expect_fields_empty();
 }
 
 INSTANTIATE_TEST_SUITE_P(
 	Modes, AccountFailureTest,
-	::testing::Values(FailureRow{"Refused", StandInFailure::REFUSE, "account.offline"},
-	                  FailureRow{"TimedOut", StandInFailure::NO_ANSWER, "account.offline"},
-	                  FailureRow{"Unauthorized", StandInFailure::UNAUTHORIZED, "account.bad_login"},
-	                  FailureRow{"Malformed", StandInFailure::MALFORMED_JSON, "account.offline"},
-	                  FailureRow{"Empty", StandInFailure::EMPTY_BODY, "account.offline"},
-	                  FailureRow{"WrongShape", StandInFailure::WRONG_SHAPE, "account.offline"},
-	                  FailureRow{"Dropped", StandInFailure::DROP_CONNECTION, "account.offline"}),
+	::testing::Values(FailureRow{"Refused", true, StandInFailure::REFUSE, "account.offline"},
+	                  FailureRow{"TimedOut", true, StandInFailure::NO_ANSWER, "account.offline"},
+	                  FailureRow{"Unauthorized", true, StandInFailure::UNAUTHORIZED, "account.bad_login"},
+	                  FailureRow{"Malformed", true, StandInFailure::MALFORMED_JSON, "account.offline"},
+	                  FailureRow{"Empty", true, StandInFailure::EMPTY_BODY, "account.offline"},
+	                  FailureRow{"WrongShape", true, StandInFailure::WRONG_SHAPE, "account.offline"},
+	                  FailureRow{"Dropped", true, StandInFailure::DROP_CONNECTION, "account.offline"},
+	                  FailureRow{"RegisterRefused", false, StandInFailure::REFUSE, "account.offline"},
+	                  FailureRow{"RegisterTimedOut", false, StandInFailure::NO_ANSWER, "account.offline"},
+	                  FailureRow{"RegisterDropped", false, StandInFailure::DROP_CONNECTION, "account.offline"}),
 	[](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 TEST_F(AccountSheetTest, SignInWithEmailThenOutLeavesTheGuestPageToSignInAgain) {
@@ -269,12 +325,18 @@ TEST_F(AccountSheetTest, SignInWithEmailThenOutLeavesTheGuestPageToSignInAgain) 
 	EXPECT_FALSE(shows(keys::ACCOUNT_OFFLINE));
 	ASSERT_NE(button_with(sheet, text_of(keys::ACCOUNT_HAVE_ONE)), nullptr);
 	EXPECT_FALSE(kadi::Account::backend().online());
+	// Reports made now are credited to nobody until the next sign-in.
+	EXPECT_TRUE(kadi::Account::backend().session_user_id().empty());
 	auto* friends = kadi::FriendsSheet::open(nullptr, scene.get());
+	auto* clubs = kadi::ClubsSheet::open(nullptr, scene.get());
 	flush();
 	EXPECT_TRUE(shows_text(friends, text_of(keys::FRIENDS_OFFLINE)));
-	EXPECT_EQ(requests("GET", "/v2/friend"), 0);
+	EXPECT_TRUE(shows_text(clubs, text_of(keys::CLUB_OFFLINE)));
 	delete friends;
+	delete clubs;
 	flush();
+	EXPECT_EQ(requests("GET", "/v2/friend"), 0);
+	EXPECT_EQ(requests("POST", "/v2/rpc/club_mine"), 0);
 
 	// Signing in needs no session: the way back is open.
 	tap(sheet, keys::ACCOUNT_HAVE_ONE);

@@ -10,6 +10,7 @@
 
 #include "game/sheets/clubs_sheet.h"
 #include "game/sheets/sheet_fixture.h"
+#include "net/nakama/nakama_test_util.h"
 
 namespace kadi_test {
 namespace {
@@ -307,6 +308,28 @@ INSTANTIATE_TEST_SUITE_P(
 	                  FailureRow{"WrongShape", StandInFailure::WRONG_SHAPE},
 	                  FailureRow{"Dropped", StandInFailure::DROP_CONNECTION}),
 	[](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+// A club's name and a code typed, on a server that lacks the functions, never reach the log.
+TEST_F(ClubsSheetTest, WhatIsTypedIsNotLogged) {
+	sign_in();
+	kadi::test::LogCapture log;
+	open_sheet();
+	ASSERT_TRUE(wait_shows(keys::CLUB_NONE));
+	tap(sheet, keys::CLUB_MAKE);
+	type_into(sheet, keys::FIELD_NAME, "Quxlions");
+	type_into(sheet, keys::FIELD_TAG, "QXZT");
+	tap(sheet, keys::CLUB_CREATE);
+	ASSERT_TRUE(wait_shows(keys::CLUB_COULD_NOT_MAKE));
+	tap(sheet, keys::ACCOUNT_BACK);
+	tap(sheet, keys::CLUB_JOIN);
+	type_into(sheet, keys::FIELD_CODE, "qzx9w");
+	tap(sheet, keys::CLUB_JOIN_IT);
+	ASSERT_TRUE(wait_shows(keys::CLUB_NO_SUCH_CODE));
+	const std::string logged = log.text();
+	for (const char* typed : {"Quxlions", "QXZT", "qzx9w", "QZX9W"}) {
+		EXPECT_EQ(logged.find(typed), std::string::npos) << typed << " in:\n" << logged;
+	}
+}
 
 TEST_F(ClubsSheetTest, ClosingWhileAskingDropsTheLateAnswer) {
 	server.set_rpc("club_mine", rpc_answer(CLUB));

@@ -15,6 +15,7 @@
 #include "game/ui/scroll_area.h"
 #include "net/nakama/nakama_client.h"
 #include "net/nakama/nakama_socket.h"
+#include "net/nakama/nakama_test_util.h"
 
 namespace kadi_test {
 namespace {
@@ -175,6 +176,35 @@ TEST_F(FriendsSheetTest, ANameTheServerDoesNotKnowCouldNotBeAsked) {
 	tap(sheet, keys::FRIENDS_ADD);
 	ASSERT_TRUE(wait_shows(keys::FRIENDS_COULD_NOT_ASK));
 	ASSERT_TRUE(wait_shows(keys::FRIENDS_NONE));
+}
+
+TEST_F(FriendsSheetTest, ANameLongerThanAnyUsernameIsNotAskedFor) {
+	sign_in("me");
+	open_sheet();
+	ASSERT_TRUE(wait_shows(keys::FRIENDS_NONE));
+	server.clear_requests();
+	// 65 two-byte characters: 130 bytes, past the server's 128.
+	type_into(sheet, keys::FIELD_ADD, QString(65, QChar(u'\u00e9')));
+	tap(sheet, keys::FRIENDS_ADD);
+	EXPECT_FALSE(sheet->is_busy());
+	EXPECT_EQ(sheet->note().toStdString(), text_of(keys::FRIENDS_COULD_NOT_ASK));
+	EXPECT_TRUE(server.requests().empty());
+	EXPECT_TRUE(shows(keys::FRIENDS_NONE));
+}
+
+// What the person types, a name the server refuses included, never reaches the log.
+TEST_F(FriendsSheetTest, ANameTypedIsNotLogged) {
+	const QString typed = "QuxUniqueGhost";
+	sign_in("me");
+	kadi::test::LogCapture log;
+	open_sheet();
+	ASSERT_TRUE(wait_shows(keys::FRIENDS_NONE));
+	type_into(sheet, keys::FIELD_ADD, typed);
+	tap(sheet, keys::FRIENDS_ADD);
+	ASSERT_TRUE(wait_shows(keys::FRIENDS_COULD_NOT_ASK));
+	ASSERT_TRUE(wait_shows(keys::FRIENDS_NONE));
+	const std::string logged = log.text();
+	EXPECT_EQ(logged.find(typed.toStdString()), std::string::npos) << logged;
 }
 
 struct FailureRow {

@@ -309,8 +309,8 @@ TEST_P(BoardReplyTest, KeepsTheLocalBoard) {
 	if (GetParam().mode == StandInFailure::NO_ANSWER) {
 		pass_timeout();
 	}
-	// Let the answer, whatever it is, arrive and be drawn.
-	wait_until([] { return false; }, std::chrono::milliseconds(150));
+	// The answer, whatever it is, has arrived and been settled.
+	ASSERT_TRUE(wait_until([&] { return !board->is_refreshing(); }));
 	EXPECT_FALSE(board->is_remote());
 	EXPECT_EQ(source(), text_of(keys::BOARD_LOCAL));
 	EXPECT_EQ(step_names(), (std::vector<std::string>{"P02", "P01", "P03"}));
@@ -337,7 +337,7 @@ TEST_F(LeaderboardTest, AServerBoardThatComesAfterTheBoardLeftIsDropped) {
 	// Taken out of the window before the answer can arrive.
 	scene->removeItem(board);
 	ASSERT_TRUE(wait_until([&] { return requests("POST", "/v2/rpc/get_board") >= 1; }));
-	wait_until([] { return false; }, std::chrono::milliseconds(150));
+	ASSERT_TRUE(wait_until([&] { return !board->is_refreshing(); }));
 	EXPECT_FALSE(board->is_remote());
 	EXPECT_EQ(source(), text_of(keys::BOARD_LOCAL));
 	delete board.data();
