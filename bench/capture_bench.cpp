@@ -1,14 +1,18 @@
 // Self-play throughput: whole four-bot matches per second through the self-play tool's own road
 // (seating, the match runner, the tally), quiet, with and without writing a capture of every
 // match. Each iteration plays a short series, as the tool does, so the capture's one-off costs
-// (the revision stamp, the weights digest, opening the file) are spread as in a real series.
+// (the revision stamp, the weights digest, opening the file) are spread as in a real series. Last,
+// the resident peak of a 1,000-match quiet series.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "demo/play_bots.h"
@@ -54,6 +58,50 @@ void BM_SelfPlayMatchesWithCapture(benchmark::State& state) { play_series(state,
 
 BENCHMARK(BM_SelfPlayMatches)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SelfPlayMatchesWithCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Kibibytes of a /proc/self/status line ("VmHWM:", "VmRSS:"), or -1.
+double status_kib(std::string_view key) {
+	std::ifstream status("/proc/self/status");
+	for (std::string line; std::getline(status, line);) {
+		if (line.rfind(key, 0) == 0) {
+			return std::strtod(line.c_str() + key.size(), nullptr);
+		}
+	}
+	return -1.0;
+}
+
+// The memory a long quiet series holds: the resident peak over 1,000 whole matches, the peak reset
+// first so the runs before it do not count.
+void BM_SelfPlaySeriesPeakMemory(benchmark::State& state) {
+	constexpr std::int64_t LONG_SERIES = 1000;
+	PlayBotsOptions options;
+	options.players = 4;
+	options.match = true;
+	options.quiet = true;
+	options.games = LONG_SERIES;
+	double before = 0.0;
+	double peak = 0.0;
+	for (auto _ : state) {
+		// "5" resets the peak to the present resident size.
+		std::ofstream("/proc/self/clear_refs") << "5";
+		before = status_kib("VmRSS:");
+		options.seed = FIRST_SEED;
+		std::ostringstream out;
+		std::ostringstream err;
+		if (run_play_bots(options, out, err) != PLAY_BOTS_OK) {
+			state.SkipWithError(err.str().c_str());
+			break;
+		}
+		peak = status_kib("VmHWM:");
+		benchmark::DoNotOptimize(out.str().size());
+	}
+	state.SetItemsProcessed(state.iterations() * LONG_SERIES);
+	constexpr double KIB_PER_MIB = 1024.0;
+	state.counters["rss_before_mib"] = benchmark::Counter(before / KIB_PER_MIB);
+	state.counters["rss_peak_mib"] = benchmark::Counter(peak / KIB_PER_MIB);
+	state.counters["series_growth_mib"] = benchmark::Counter((peak - before) / KIB_PER_MIB);
+}
+BENCHMARK(BM_SelfPlaySeriesPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -228,6 +228,23 @@ BENCHMARK(BM_ApplyPlay);
 void BM_ApplyDraw(benchmark::State& state) { apply_bench(state, false); }
 BENCHMARK(BM_ApplyDraw);
 
+// A clone is a plain copy: the piles live inline and only their live cards are copied, the rules
+// are shared, so a clone owns no heap memory and its size is the state's own.
+void BM_CloneState(benchmark::State& state) {
+	const MidRound m = mid_round();
+	GameState out;
+	for (auto _ : state) {
+		out = m.state.clone();
+		benchmark::DoNotOptimize(out.current);
+		benchmark::ClobberMemory();
+	}
+	state.SetItemsProcessed(state.iterations());
+	state.counters["state_bytes"] = benchmark::Counter(static_cast<double>(sizeof(GameState)));
+	state.counters["clone_bytes"] = benchmark::Counter(static_cast<double>(sizeof(m.state.clone())));
+	state.counters["cards_held"] = benchmark::Counter(static_cast<double>(m.state.card_total()));
+}
+BENCHMARK(BM_CloneState);
+
 void BM_ApplyActionJson(benchmark::State& state) {
 	MidRound m = mid_round();
 	const Json action = move_to_json(m.moves[m.play]);

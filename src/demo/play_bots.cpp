@@ -142,9 +142,13 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 		                      ? static_cast<int>(Rng(seed).range(PlayBotsOptions::MIN_PLAYERS, PlayBotsOptions::MAX_PLAYERS))
 		                      : fixed_players;
 		Seating seating = seat_bots(seed, seats, rules);
+		// Only the commentary reads every event; a quiet series keeps none of their dictionaries.
+		const bool keep_events = !options.quiet;
 		MatchRunner::Outcome outcome =
-			options.match ? MatchRunner::play_match(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, options.capture)
-			              : MatchRunner::play_round(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, options.capture);
+			options.match ? MatchRunner::play_match(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, options.capture,
+			                                        keep_events)
+			              : MatchRunner::play_round(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, options.capture,
+			                                        keep_events);
 
 		if (!options.quiet) {
 			out << '\n' << line_of(GAME_HEADING, seats, std::string(mode).c_str(), static_cast<long long>(seed)) << '\n';

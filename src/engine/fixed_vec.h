@@ -61,6 +61,11 @@ public:
 		}
 	}
 	T pop_back() { return _data[--_size]; }
+	// Keeps the first n elements (n at most the size), for a caller that compacted them in place.
+	void shrink_to(std::size_t n) {
+		assert(n <= _size);
+		_size = static_cast<std::uint16_t>(std::min<std::size_t>(n, _size));
+	}
 	void erase_at(std::size_t i) {
 		std::copy(_data + i + 1, _data + _size, _data + i);
 		--_size;

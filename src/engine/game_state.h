@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/cards.h"
 #include "engine/fixed_vec.h"
@@ -36,10 +37,10 @@ public:
 	explicit GameState(int player_count = 2, std::shared_ptr<const HouseRules> rules = nullptr, std::int64_t game_seed = 0);
 	GameState(int player_count, const HouseRules& rules, std::int64_t game_seed = 0);
 
-	const HouseRules& rules() const { return *_rules; }
-	const std::shared_ptr<const HouseRules>& shared_rules() const { return _rules; }
+	const HouseRules& rules() const { return *_rules.ptr; }
+	const std::shared_ptr<const HouseRules>& shared_rules() const { return _rules.ptr; }
 	// Gives this state (and only this state and its later clones) new rules.
-	void set_rules(const HouseRules& rules) { _rules = std::make_shared<const HouseRules>(rules); }
+	void set_rules(const HouseRules& rules) { _rules.ptr = std::make_shared<const HouseRules>(rules); }
 
 	int player_count() const { return _player_count; }
 	int alive_count() const;
@@ -101,7 +102,23 @@ public:
 	Rng rng;
 
 private:
-	std::shared_ptr<const HouseRules> _rules;
+	// The rules' pointer, which a state copied over a state of the same round (the engine's every
+	// step) already holds: that copy leaves the count alone, which would cost two locked updates.
+	struct SharedRules {
+		std::shared_ptr<const HouseRules> ptr;
+		SharedRules() = default;
+		explicit SharedRules(std::shared_ptr<const HouseRules> p) : ptr(std::move(p)) {}
+		SharedRules(const SharedRules&) = default;
+		SharedRules(SharedRules&&) noexcept = default;
+		SharedRules& operator=(const SharedRules& other) {
+			if (ptr != other.ptr) {
+				ptr = other.ptr;
+			}
+			return *this;
+		}
+		SharedRules& operator=(SharedRules&&) noexcept = default;
+	};
+	SharedRules _rules;
 	int _player_count = 2;
 };
 

@@ -1,7 +1,9 @@
 #include "engine/kadi_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "engine/legal_moves.h"
@@ -454,6 +456,61 @@ void hand_emptied(GameState& s, int player, std::span<const Card> cards, bool ex
 	finish_round(s, player, ev);
 }
 
+// Takes held cards out of a hand as removing each in turn at its first place would, in one pass
+// that keeps the rest in order: a copy's first places go, whatever the other cards between them.
+void take_from_hand(CardList& hand, std::span<const Card> cards) {
+	constexpr std::size_t FEW = 8;
+	// A hand's first bytes are always set (see FixedVec), so a single card leaves a short hand by
+	// one fixed-size shift of them, which needs no call.
+	constexpr std::size_t SHIFT = 64;
+	static_assert(2 * SHIFT <= 128 && SHIFT < CardList::CAPACITY);
+	Card* data = hand.data();
+	const std::size_t size = hand.size();
+	if (cards.size() == 1 && size <= SHIFT) {
+		const int at = hand.index_of(cards[0]);
+		if (at >= 0) {
+			std::memmove(data + at, data + at + 1, SHIFT);
+			hand.shrink_to(size - 1);
+		}
+		return;
+	}
+	std::size_t kept = 0;
+	if (cards.size() <= FEW) {
+		Card wanted[FEW];
+		std::copy(cards.begin(), cards.end(), wanted);
+		std::size_t left = cards.size();
+		for (std::size_t i = 0; i < size; ++i) {
+			const Card c = data[i];
+			bool taken = false;
+			for (std::size_t j = 0; j < cards.size() && left > 0; ++j) {
+				if (wanted[j] == c) {
+					wanted[j] = NO_CARD;  // no hand holds the absent card
+					--left;
+					taken = true;
+					break;
+				}
+			}
+			if (!taken) {
+				data[kept++] = c;
+			}
+		}
+	} else {
+		std::array<std::uint16_t, CARD_VALUES> wanted{};
+		for (Card c : cards) {
+			++wanted[c];
+		}
+		for (std::size_t i = 0; i < size; ++i) {
+			const Card c = data[i];
+			if (wanted[c] > 0) {
+				--wanted[c];
+			} else {
+				data[kept++] = c;
+			}
+		}
+	}
+	hand.shrink_to(kept);
+}
+
 // listed: the move is one of this state's own listing for the player, so it passed every test of
 // a play when the listing made it.
 Refusal apply_play(GameState& s, int player, const Move& move, EventList& ev, bool listed) {
@@ -462,8 +519,8 @@ Refusal apply_play(GameState& s, int player, const Move& move, EventList& ev, bo
 		return Refusal::ILLEGAL_MOVE;
 	}
 	CardList& hand = s.hand_of(player);
+	take_from_hand(hand, cards);
 	for (Card c : cards) {
-		hand.erase_at(static_cast<std::size_t>(hand.index_of(c)));
 		s.discard_pile.push_back(c);
 	}
 	s.picked_this_turn = false;

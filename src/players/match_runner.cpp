@@ -1,5 +1,6 @@
 #include "players/match_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/events.h"
@@ -52,15 +53,18 @@ void deal(MatchRunner::Outcome& out, int player_count, std::int64_t seed, const 
 }
 
 // The deal of a run the players watch: the same state and events, the typed batch kept for them.
-void deal(MatchRunner::Outcome& out, int player_count, std::int64_t seed, const HouseRules& rules, EventList& events) {
+void deal(MatchRunner::Outcome& out, int player_count, std::int64_t seed, const HouseRules& rules, EventList& events,
+          bool keep_events) {
 	events.clear();
 	KadiEngine::new_round(out.state, events, player_count, rules, seed);
-	append_all(out.events, events.to_json());
+	if (keep_events) {
+		append_all(out.events, events.to_json());
+	}
 }
 
 // Deals the next round of a match from a finished one: totals and knock-outs carry over, the seed
 // is the finished round's next 32-bit draw, event numbers keep rising.
-Json redeal(MatchRunner::Outcome& out, EventList& events) {
+Json redeal(MatchRunner::Outcome& out, EventList& events, bool keep_events = true) {
 	GameState& done = out.state;
 	const auto totals = done.scores;
 	bool flags[MAX_SEATS] = {};
@@ -75,7 +79,9 @@ Json redeal(MatchRunner::Outcome& out, EventList& events) {
 	next.scores = totals;
 	out.state = std::move(next);
 	Json batch = events.to_json();
-	append_all(out.events, batch);
+	if (keep_events) {
+		append_all(out.events, batch);
+	}
 	return batch;
 }
 
@@ -109,7 +115,20 @@ struct Drive {
 	EventList events;
 	GameState next;
 	ParsedAction chosen;
+	bool keep_events = true;
+	// Every player is a bot, which reads the typed batch only: a step's events need no dictionary
+	// unless the outcome or a capture keeps them.
+	bool typed_watchers = false;
 };
+
+Drive drive_for(const MatchRunner::Players& players, bool keep_events) {
+	Drive d;
+	d.typed_watchers = std::all_of(players.begin(), players.end(),
+	                               [](const auto& p) { return p && dynamic_cast<const Bot*>(p.get()) != nullptr; });
+	// Other players may read the run's dictionaries as they come, the deal's included.
+	d.keep_events = keep_events || !d.typed_watchers;
+	return d;
+}
 
 // Drives one round until it ends or something stops it; true when the round ended. Players decide
 // on the typed state and moves where they can; the dictionary forms are built for what the outcome
@@ -175,7 +194,9 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 				return false;
 			}
 			std::swap(out.state, d.next);
-			batch = d.events.to_json();
+			if (d.keep_events || capture) {
+				batch = d.events.to_json();
+			}
 		} else {
 			KadiEngine::Result result = KadiEngine::apply_action(state, actor, action);
 			if (!result.ok) {
@@ -192,15 +213,22 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 		entry[record_keys::ACTION] = std::move(action);
 		out.actions.push_back(std::move(entry));
 		if (capture) {
-			out.decisions.back()[record_keys::EVENTS] = batch;
+			Json& kept = out.decisions.back()[record_keys::EVENTS];
+			if (d.keep_events || !typed) {
+				kept = batch;
+			} else {
+				kept = std::move(batch);  // nothing below reads the dictionaries
+			}
 		}
 		if (typed) {
 			observe(players, d.events, batch);
 		} else {
 			observe(players, batch);
 		}
-		for (Json& event : batch) {
-			out.events.push_back(std::move(event));
+		if (d.keep_events) {
+			for (Json& event : batch) {
+				out.events.push_back(std::move(event));
+			}
 		}
 	}
 	if (out.state.phase == Phase::ROUND_OVER || out.state.phase == Phase::MATCH_OVER) {
@@ -259,10 +287,10 @@ int MatchRunner::actor_of(const GameState& state) {
 }
 
 MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules,
-                                             int max_actions, bool capture) {
+                                             int max_actions, bool capture, bool keep_events) {
 	Outcome out;
-	Drive d;
-	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events);
+	Drive d = drive_for(players, keep_events);
+	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events, d.keep_events);
 	observe(players, d.events, out.events);
 	if (capture) {
 		note_round_start(out);
@@ -272,10 +300,10 @@ MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_
 }
 
 MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules,
-                                             int max_actions, bool capture) {
+                                             int max_actions, bool capture, bool keep_events) {
 	Outcome out;
-	Drive d;
-	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events);
+	Drive d = drive_for(players, keep_events);
+	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events, d.keep_events);
 	observe(players, d.events, out.events);
 	if (capture) {
 		note_round_start(out);
@@ -291,7 +319,7 @@ MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_
 		if (capture) {
 			out.rounds.ends.push_back(out.state.clone());
 		}
-		const Json batch = redeal(out, d.events);
+		const Json batch = redeal(out, d.events, d.keep_events);
 		if (capture) {
 			note_round_start(out);
 		}

@@ -42,10 +42,12 @@ public:
 
 	using Players = std::vector<std::shared_ptr<Player>>;
 
+	// Without keep_events the outcome's events stay empty: a caller that only reads the actions,
+	// the end state or the capture's records is spared building every event's dictionary.
 	static Outcome play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
-	                          int max_actions = MAX_ACTIONS, bool capture = false);
+	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true);
 	static Outcome play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
-	                          int max_actions = MAX_ACTIONS, bool capture = false);
+	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true);
 	static Outcome replay(const Json& log, int player_count, std::int64_t game_seed, const HouseRules& rules = HouseRules{});
 	static Outcome replay_match(const Json& log, int player_count, std::int64_t game_seed,
 	                            const HouseRules& rules = HouseRules{});

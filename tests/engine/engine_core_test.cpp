@@ -294,6 +294,34 @@ TEST(GateTest, TheTypedRoadAppendsToTheCallersEvents) {
 	EXPECT_EQ(out, must_apply(s, 0, play({"7H"})).state);
 }
 
+// A play takes each card from its first place among those left; the rest keep their order (the
+// listing's order follows the hand's). Copies of a card from several decks are where it shows.
+TEST(PlayTest, APlayLeavesTheRestOfTheHandInOrder) {
+	struct Row {
+		Codes hand;
+		Codes played;
+		Codes left;
+	};
+	const Row rows[] = {
+		{{"9C", "7H", "8D", "7S", "7H", "9C", "7H"}, {"7H"}, {"9C", "8D", "7S", "7H", "9C", "7H"}},
+		{{"9C", "7H", "8D", "7S", "7H", "9C", "7H"}, {"7H", "7S", "7H"}, {"9C", "8D", "9C", "7H"}},
+		{{"7H", "7H", "7D", "4S", "7H", "7C", "7H"}, {"7D", "7H", "7H"}, {"4S", "7H", "7C", "7H"}},
+		// Longer than a short play: nine sevens of four decks out of twelve cards.
+		{{"7H", "4S", "7S", "7H", "7D", "7C", "5S", "7H", "7S", "7D", "7H", "6S"},
+		 {"7S", "7H", "7H", "7D", "7C", "7H", "7S", "7D", "7H"},
+		 {"4S", "5S", "6S"}},
+	};
+	HouseRules rules;
+	rules.deck_count = 4;
+	for (const Row& row : rows) {
+		const GameState s = TableFixture::build({row.hand, {"9D", "9S"}}, "7D", rules);
+		const auto r = must_apply(s, 0, play(row.played));
+		EXPECT_EQ(hand(r.state, 0), row.left) << kadi::compact(play(row.played));
+		const Codes discards = codes_of(r.state.discard_pile);
+		EXPECT_EQ(Codes(discards.end() - static_cast<std::ptrdiff_t>(row.played.size()), discards.end()), row.played);
+	}
+}
+
 TEST(DrawTest, AnOrdinaryDrawTakesTheTopAndPassesTheTurn) {
 	GameState s = TableFixture::build({{"9D"}, {"4C"}}, "5H");
 	set_cards(s.draw_pile, {"KC"});

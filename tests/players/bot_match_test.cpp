@@ -140,6 +140,36 @@ TEST(BotMatchRuns, RepeatExactlyAndReplay) {
 	EXPECT_NE(other.actions, first.actions);
 }
 
+// A run that keeps no event dictionaries (a quiet series) plays the same game and captures the same
+// records; a seat that is no bot still hears every batch, so its run keeps them anyway.
+TEST(BotMatchRuns, LeavingOutTheEventsChangesNothingElse) {
+	const MatchRow row{4, std::nullopt, Table::DEFAULTS};
+	const HouseRules rules;
+	for (const bool capture : {false, true}) {
+		const auto kept = MatchRunner::play_match(seat_bots(row, 31, rules), 31, rules, MatchRunner::MAX_ACTIONS, capture);
+		const auto lean =
+			MatchRunner::play_match(seat_bots(row, 31, rules), 31, rules, MatchRunner::MAX_ACTIONS, capture, false);
+		ASSERT_TRUE(kept.completed) << kept.error;
+		ASSERT_TRUE(lean.completed) << lean.error;
+		EXPECT_FALSE(kept.events.empty());
+		EXPECT_TRUE(lean.events.empty()) << capture;
+		EXPECT_EQ(lean.actions, kept.actions) << capture;
+		EXPECT_EQ(lean.state.to_dict(), kept.state.to_dict()) << capture;
+		EXPECT_EQ(lean.decisions, kept.decisions) << capture;
+		EXPECT_EQ(lean.decisions.empty(), !capture);
+	}
+	const auto mixed = [&rules] {
+		MatchRunner::Players players = seat_bots({3, std::nullopt, Table::DEFAULTS}, 31, rules);
+		players.push_back(std::make_shared<kadi::Player>("Plain"));
+		return players;
+	};
+	const auto kept = MatchRunner::play_round(mixed(), 31, rules);
+	const auto asked = MatchRunner::play_round(mixed(), 31, rules, MatchRunner::MAX_ACTIONS, false, false);
+	ASSERT_TRUE(kept.completed) << kept.error;
+	EXPECT_EQ(asked.events, kept.events);
+	EXPECT_EQ(asked.actions, kept.actions);
+}
+
 // A bot asked for its reasons before every move, as a capture asks.
 class ExplainingBot : public Bot {
 public:
