@@ -29,8 +29,11 @@ struct Scene {
 		painter.setRenderHint(QPainter::Antialiasing, true);
 		scene.render(&painter, QRectF(0, 0, 720, 1100), QRectF(0, 0, 720, 1100));
 	}
+	// As the main loop does between openings: the timers due, the scene's queued work (its
+	// pending updates and index) and the deferred deletions.
 	void settle() {
 		clock.advance(50);
+		QCoreApplication::processEvents();
 		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	}
 	SettingsScreen* make() {

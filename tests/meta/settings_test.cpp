@@ -234,6 +234,44 @@ TEST_F(SettingsTest, ApplyChangesOnlyThePatchAndWritesEverything) {
 	EXPECT_EQ(SettingsStore::rules().penalty_two, 4);
 }
 
+// The run's overrides (the table's command-line switches) are read like any setting but never
+// written: the file keeps what lay beneath them, or lacks the key when nothing did, until the
+// person sets such a key to a value of their own.
+TEST_F(SettingsTest, TheRunsOverridesAreReadButNeverSaved) {
+	load(R"({"think": 1.5, "rules": {"match_score_threshold": 200}})");
+	SettingsStore::set_override("think", 0.0);
+	SettingsStore::set_override("think", 0.5);  // a second override keeps what lay beneath the first
+	SettingsStore::set_override("from_the_command_line", "x");
+	SettingsStore::set_rule_override("knockout", true);
+	SettingsStore::set_rule_override("match_score_threshold", 50);
+	EXPECT_EQ(SettingsStore::think_seconds(), 0.5);
+	EXPECT_TRUE(SettingsStore::rules().knockout);
+
+	ASSERT_TRUE(SettingsStore::apply(Json::parse(R"({"players": 3})")));
+	Json written = read_json_file(file()).value;
+	EXPECT_EQ(written["think"], 1.5);
+	EXPECT_FALSE(written.contains("from_the_command_line"));
+	EXPECT_EQ(written["rules"]["knockout"], false);
+	EXPECT_EQ(written["rules"]["match_score_threshold"], 200);
+	EXPECT_EQ(written["players"], 3);
+	EXPECT_EQ(SettingsStore::think_seconds(), 0.5) << "saving ended the run's override";
+
+	// The person's own values are saved, and stay theirs.
+	ASSERT_TRUE(SettingsStore::apply(Json::parse(R"({"think": 0.75, "rules": {"knockout": false}})")));
+	SettingsStore::data()["think"] = 0.5;
+	ASSERT_TRUE(SettingsStore::save());
+	written = read_json_file(file()).value;
+	EXPECT_EQ(written["think"], 0.5);
+	EXPECT_EQ(written["rules"]["knockout"], false);
+	EXPECT_EQ(written["rules"]["match_score_threshold"], 200);
+
+	// Loading the file afresh ends the overrides.
+	SettingsStore::load_from_disk();
+	SettingsStore::data()["rules"]["match_score_threshold"] = 50;
+	ASSERT_TRUE(SettingsStore::save());
+	EXPECT_EQ(read_json_file(file()).value["rules"]["match_score_threshold"], 50);
+}
+
 TEST_F(SettingsTest, MergeTakesRulesKeyByKeyAndIgnoresRulesThatAreNotAnObject) {
 	Json base = SettingsStore::_defaults();
 	SettingsStore::merge(base, Json::parse(R"({"rules": 5, "locale": "sw"})"));

@@ -124,6 +124,7 @@ void SettingsScreen::_clear() {
 	_list_items.clear();
 	_chip_buttons.clear();
 	_more.clear();
+	_sheets.clear();
 	_held = nullptr;
 	_held_for = 0.0;
 	_repeat_in = 0.0;
@@ -169,13 +170,25 @@ void SettingsScreen::_hide_now() {
 bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
 	if (watched == scene() && event->type() == QEvent::KeyPress && _open && isVisible()) {
 		const int key = static_cast<QKeyEvent*>(event)->key();
-		// A field of a sheet opened inside keeps its keys.
+		// A control inside that holds the focus keeps its keys.
 		QGraphicsItem* focus = scene()->focusItem();
 		const bool control_has_it = focus != nullptr && focus != this && isAncestorOf(focus);
-		if ((key == Qt::Key_Escape || key == Qt::Key_Back) && !control_has_it) {
-			event->accept();
-			_close();
-			return true;
+		if (key == Qt::Key_Escape || key == Qt::Key_Back) {
+			// The topmost layer goes first: a sheet opened from the more row closes as its own
+			// Close button closes it, and the screen with its edits stays.
+			const std::vector<OnlineSheet*> sheets = open_sheets();
+			if (!sheets.empty()) {
+				event->accept();
+				if (PushButton* close = sheets.back()->close_button()) {
+					emit close->clicked();
+				}
+				return true;
+			}
+			if (!control_has_it) {
+				event->accept();
+				_close();
+				return true;
+			}
 		}
 	}
 	return KitItem::eventFilter(watched, event);
@@ -263,6 +276,7 @@ void SettingsScreen::_build() {
 	const double list_height = std::max(HIT, more_y - column_gap - y);
 
 	_scroll = new ScrollArea(_panel);
+	_scroll->set_dead_zone(LIST_DEAD_ZONE);
 	_scroll->setPos(inner, y);
 	_scroll->set_size(QSizeF(column_width, list_height));
 	KitItem* list = _scroll->content();
@@ -698,7 +712,7 @@ PushButton* SettingsScreen::_flat_button(const QString& text, bool gold) {
 void SettingsScreen::_open_sheet(std::string_view kind) {
 	// A new sheet each press, over the screen's content; it frees itself when closed, and one
 	// left open goes with the next opening's clear.
-	KitItem* sheet = nullptr;
+	OnlineSheet* sheet = nullptr;
 	if (kind == sk::MORE_ACCOUNT) {
 		sheet = new AccountSheet();
 	} else if (kind == sk::MORE_CLUBS) {
@@ -706,9 +720,25 @@ void SettingsScreen::_open_sheet(std::string_view kind) {
 	} else if (kind == sk::MORE_FRIENDS) {
 		sheet = new FriendsSheet();
 	}
-	if (sheet != nullptr) {
-		sheet->setParentItem(this);
+	if (sheet == nullptr) {
+		return;
 	}
+	sheet->setParentItem(this);
+	_sheets.emplace_back(sheet);
+	QPointer<OnlineSheet> weak(sheet);
+	connect(sheet, &OnlineSheet::closed, this, [this, weak] {
+		std::erase_if(_sheets, [&weak](const QPointer<OnlineSheet>& s) { return s.isNull() || s == weak; });
+	});
+}
+
+std::vector<OnlineSheet*> SettingsScreen::open_sheets() const {
+	std::vector<OnlineSheet*> out;
+	for (const QPointer<OnlineSheet>& sheet : _sheets) {
+		if (sheet && sheet->isVisible() && sheet->parentItem() == this) {
+			out.push_back(sheet.data());
+		}
+	}
+	return out;
 }
 
 // ---- Glide ------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "engine/house_rules.h"
 #include "game/settings/settings_controls.h"
+#include "game/sheets/online_sheet.h"
 #include "game/ui/overlay_layers.h"
 #include "platform/json.h"
 
@@ -37,6 +38,8 @@ public:
 	static constexpr double BUTTON_WIDTH = 140.0;
 	static constexpr double BUTTON_HEIGHT = 48.0;
 	static constexpr double CHIP_HEIGHT = 38.0;
+	// A press on the list becomes a drag-scroll only past this many pixels.
+	static constexpr double LIST_DEAD_ZONE = 12.0;
 
 	struct AnimPreset {
 		std::string_view key;
@@ -63,6 +66,8 @@ public:
 	PushButton* _apply_button() const { return _apply; }
 	PushButton* _cancel_button() const { return _cancel; }
 	const std::vector<PushButton*>& _more_buttons() const { return _more; }
+	// The online sheets opened from the more row that are still open, the topmost last.
+	std::vector<OnlineSheet*> open_sheets() const;
 	// The card whose title key is key, or null.
 	SettingsCard* _card_for(std::string_view title_key) const;
 	Panel* _panel_item() const { return _panel; }
@@ -131,6 +136,7 @@ private:
 	std::vector<KitItem*> _list_items;
 	std::vector<PushButton*> _chip_buttons;
 	std::vector<PushButton*> _more;
+	std::vector<QPointer<OnlineSheet>> _sheets;
 	PushButton* _apply = nullptr;
 	PushButton* _cancel = nullptr;
 	Panel* _panel = nullptr;

@@ -80,6 +80,10 @@ void ScrollArea::wheelEvent(QGraphicsSceneWheelEvent* event) {
 	event->accept();
 }
 
+qreal ScrollArea::dead_zone() const {
+	return _dead_zone >= 0.0 ? _dead_zone : static_cast<qreal>(QApplication::startDragDistance());
+}
+
 void ScrollArea::_begin_drag(QPointF scene_pos) {
 	_armed = true;
 	_dragging = false;
@@ -101,7 +105,7 @@ void ScrollArea::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 		return;
 	}
 	const QPointF moved = event->scenePos() - _press_scene;
-	if (!_dragging && QLineF(QPointF(), moved).length() >= QApplication::startDragDistance()) {
+	if (!_dragging && QLineF(QPointF(), moved).length() >= dead_zone()) {
 		_dragging = true;
 	}
 	if (_dragging) {
@@ -139,7 +143,7 @@ bool ScrollArea::sceneEventFilter(QGraphicsItem* watched, QEvent* event) {
 				return false;
 			}
 			const QPointF moved = e->scenePos() - _press_scene;
-			if (QLineF(QPointF(), moved).length() < QApplication::startDragDistance()) {
+			if (QLineF(QPointF(), moved).length() < dead_zone()) {
 				return false;
 			}
 			// The drag is the list's now: the control loses the mouse (and its press).

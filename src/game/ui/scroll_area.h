@@ -37,6 +37,10 @@ public:
 	qreal v_page() const { return size().height(); }
 	qreal v_maximum() const;
 	bool is_dragging() const { return _dragging; }
+	// How far the pointer must move before a press becomes a drag; below 0, the platform's
+	// start-drag distance.
+	void set_dead_zone(qreal pixels) { _dead_zone = pixels; }
+	qreal dead_zone() const;
 
 signals:
 	void h_range_changed();
@@ -67,6 +71,7 @@ private:
 	QPointF _press_values;
 	QSizeF _last_content;
 	QSizeF _last_size;
+	qreal _dead_zone = -1.0;
 };
 
 }  // namespace kadi

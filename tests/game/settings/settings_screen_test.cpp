@@ -231,6 +231,28 @@ TEST_F(SettingsScreenTest, ScrollingTheListFromAStepButtonEditsNothing) {
 	EXPECT_EQ(screen->_working_rules().hand_size, 7);
 }
 
+// The list takes a drag only once the pointer has moved 12 px: a shaky tap still steps.
+TEST_F(SettingsScreenTest, TheListScrollsOnlyPastItsDeadZone) {
+	open();
+	Stepper* hand = control<Stepper>(sk::HAND_SIZE);
+	bring_into_view(hand);
+	kadi::ScrollArea* scroll = screen->_scroll_area();
+	const double before = scroll->v_value();
+	const QPointF at = centre(hand->plus_button());
+	press(at);
+	drag_to(at - QPointF(0, 11));
+	release(at - QPointF(0, 11));
+	step(16);
+	EXPECT_DOUBLE_EQ(scroll->v_value(), before);
+	EXPECT_EQ(hand->readout()->text(), "8");
+	press(at);
+	drag_to(at - QPointF(0, 13));
+	release(at - QPointF(0, 13));
+	step(16);
+	EXPECT_DOUBLE_EQ(scroll->v_value(), before + 13);
+	EXPECT_EQ(hand->readout()->text(), "8");
+}
+
 // The opener may do anything with the screen when told of Apply: free it, or open it again.
 TEST_F(SettingsScreenTest, AnOpenerMayFreeOrReopenTheScreenFromItsAppliedHandler) {
 	open();
@@ -685,11 +707,27 @@ TEST_F(SettingsScreenTest, TheMoreRowOpensEachOnlineSheetInsideTheScreen) {
 		}
 		EXPECT_EQ(count(), expected) << i;
 	}
-	// A sheet left open goes with the next opening.
+	// Escape and the back request close the topmost sheet first; the screen and its edits stay.
+	Stepper* hand = control<Stepper>(sk::HAND_SIZE);
+	emit hand->plus_button()->clicked();
 	key(Qt::Key_Escape);
 	step(600);
+	EXPECT_EQ(count(), (std::vector<int>{1, 1, 0}));
+	EXPECT_EQ(screen->open_sheets().size(), 2u);
+	key(Qt::Key_Back);
+	step(600);
+	EXPECT_EQ(count(), (std::vector<int>{1, 0, 0}));
+	EXPECT_TRUE(screen->is_open());
+	EXPECT_EQ(screen->_working_rules().hand_size, 8) << "closing a sheet dropped the screen's edits";
+	// A sheet left open when the screen closes goes with the next opening.
+	screen->_on_cancel();
+	step(600);
+	EXPECT_FALSE(screen->isVisible());
 	open();
 	EXPECT_EQ(count(), (std::vector<int>{0, 0, 0}));
+	key(Qt::Key_Escape);
+	EXPECT_FALSE(screen->is_open()) << "with no sheet open, Escape closes the screen";
+	EXPECT_TRUE(applied.empty());
 	kadi::Account::clear_nakama();
 	kadi::Account::reset();
 }
@@ -717,8 +755,10 @@ TEST_F(SettingsScreenTest, AMonkeyNeitherBreaksNorStallsIt) {
 		ASSERT_LE(rules.match_score_threshold, 500) << monkey.trail();
 	}
 	// Still answering: a close ends hidden, and every apply handed on a whole settings dictionary.
-	if (screen->is_open()) {
+	// Each Escape closes one layer: the sheets the monkey opened, then the screen.
+	for (int i = 0; i < 64 && screen->is_open(); ++i) {
 		key(Qt::Key_Escape);
+		step(400);
 	}
 	step(600);
 	EXPECT_FALSE(screen->isVisible()) << monkey.trail();

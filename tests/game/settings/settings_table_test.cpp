@@ -18,6 +18,7 @@
 #include "meta/meta_keys.h"
 #include "meta/settings.h"
 #include "platform/json.h"
+#include "platform/scratch_folder.h"
 
 namespace kadi {
 namespace {
@@ -32,13 +33,16 @@ protected:
 	void SetUp() override {
 		table_test::application();
 		install_table_settings();
+		// A settings file of this test's own, outliving every table it makes.
+		SettingsStore::set_path(user.path() / "settings.json");
+		SettingsStore::data() = Json();
 	}
 	void TearDown() override {
 		rig.reset();
 		TableScreen::set_settings_factory({});
 		table_test::flush();
-		SettingsStore::data() = SettingsStore::_defaults();
-		SettingsStore::save();
+		SettingsStore::set_path("");
+		SettingsStore::data() = Json();
 	}
 	void make(std::vector<std::string> args = {"--seed", "3", "--players", "2", "--think", "0.5", "--anim", "0"}) {
 		rig = std::make_unique<TableRig>(args);
@@ -78,6 +82,7 @@ protected:
 		advance(*rig, FRAME);
 	}
 
+	test::ScratchFolder user;
 	std::unique_ptr<TableRig> rig;
 	SettingsScreen* screen = nullptr;
 };
@@ -186,6 +191,11 @@ TEST_P(SettingsRoadTest, TheTableStandsStillWhileOpenAndGoesOnHoweverItCloses) {
 	rig->table->_drive();
 	advance(*rig, 5000);
 	EXPECT_TRUE(rig->batches.empty()) << "a bot moved while the settings screen was open";
+	// The screen is the topmost layer: a back request does not start leaving the table under it.
+	rig->table->back_request();
+	advance(*rig, 400);
+	EXPECT_EQ(rig->table->leave_sheet(), nullptr);
+	EXPECT_EQ(rig->leave_requests, 0);
 	const RoadRow& road = GetParam();
 	if (road.key != 0) {
 		key(road.key);
@@ -195,6 +205,8 @@ TEST_P(SettingsRoadTest, TheTableStandsStillWhileOpenAndGoesOnHoweverItCloses) {
 	advance(*rig, 400);
 	EXPECT_FALSE(screen->isVisible());
 	EXPECT_FALSE(rig->table->_settings_open);
+	EXPECT_EQ(rig->table->leave_sheet(), nullptr) << "the key that closed the screen reached the table too";
+	EXPECT_EQ(rig->leave_requests, 0);
 	ASSERT_TRUE(rig->run_until([&] { return !rig->batches.empty(); }, 2000)) << "the table did not resume";
 	// It opens again, kept from the first time.
 	SettingsScreen* first = screen;
