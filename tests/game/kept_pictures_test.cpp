@@ -51,6 +51,20 @@ int largest_difference(const QImage& a, const QImage& b) {
 	return worst;
 }
 
+// How many pixels differ by more than `levels` in some channel.
+int pixels_apart(const QImage& a, const QImage& b, int levels) {
+	int count = 0;
+	for (int y = 0; y < a.height(); ++y) {
+		for (int x = 0; x < a.width(); ++x) {
+			const QRgb p = a.pixel(x, y);
+			const QRgb q = b.pixel(x, y);
+			count += std::max({std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+			                   std::abs(qBlue(p) - qBlue(q))}) > levels;
+		}
+	}
+	return count;
+}
+
 StyleBox card_like() {
 	StyleBox box;
 	box.fill = QColor(250, 248, 240);
@@ -225,6 +239,43 @@ TEST_F(KeptPicturesTest, ATintedItemShowsItsChangesItsMovesAndItsOpacity) {
 	holder->setOpacity(1.0);
 	image = render(QSize(200, 200));
 	EXPECT_EQ(image.pixel(holder->mapToScene(QPointF(5, 5)).toPoint()), qRgb(0, 80, 0));
+}
+
+// A moving item is drawn straight from its picture; once it holds its place it is laid down first
+// and blitted. Both roads must give the same pixels, turned, at a fraction of a pixel, tinted, at
+// the scene's scale and enlarged.
+TEST_F(KeptPicturesTest, AMovingItemLooksAsItDoesOnceItStandsStill) {
+	for (const double zoom : {1.0, 1.5}) {
+		SCOPED_TRACE(zoom);
+		scene->clear();
+		auto* card = new kadi::CardView(QStringLiteral("7H"));
+		scene->addItem(card);
+		kadi::keep_card_picture(card, zoom);
+		kadi::TintEffect::of(card)->set_tint(QVector3D(1.2f, 1.1f, 0.8f));
+		const QSize size(static_cast<int>(260 * zoom), static_cast<int>(280 * zoom));
+		const auto draw = [&] {
+			QImage image(size, QImage::Format_ARGB32);
+			image.fill(Qt::transparent);
+			QPainter painter(&image);
+			painter.setRenderHint(QPainter::Antialiasing, true);
+			scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), QRectF(0, 0, 260, 280));
+			return image;
+		};
+		for (const double angle : {0.0, 3.0, -7.5}) {
+			SCOPED_TRACE(angle);
+			card->setPos(60.37, 50.81);
+			card->setRotation(angle);
+			const QImage moving = draw();
+			const QImage still = draw();
+			// The same picture but at the rim of a turned card, which the straight draw filters a
+			// little more smoothly: a few pixels there, a few levels apart.
+			EXPECT_GT(alpha_sum(moving), 0.0);
+			EXPECT_LE(largest_difference(moving, still), 48);
+			EXPECT_LT(pixels_apart(moving, still, 8), 0.005 * size.width() * size.height());
+			const QPoint centre = card->mapToScene(card->rect().center()).toPoint() * zoom;
+			EXPECT_EQ(moving.pixel(centre), still.pixel(centre));
+		}
+	}
 }
 
 // A layer that counts how often it is painted.

@@ -26,9 +26,11 @@ constexpr qreal MAX_ENLARGEMENT = 1.05;
 constexpr int BAND_LINES = 64;
 
 // Tints are laid in steps of 1/TINT_STEPS per channel (a difference of at most one level in 128
-// at full brightness); at most MAX_TINTED tinted pictures of one source are kept.
+// at full brightness); at most MAX_TINTED tinted pictures are kept (a pulse that also scales
+// draws from two sources, its own picture at rest and one at the window's scale, some twenty
+// steps each).
 constexpr float TINT_STEPS = 64.0f;
-constexpr std::size_t MAX_TINTED = 32;
+constexpr std::size_t MAX_TINTED = 64;
 
 // Draws a picture where one draw at `at` would put it, band by band (the same pixels).
 template <typename Picture>
@@ -52,9 +54,11 @@ QImage multiplied(const QPixmap& source, const QVector3D& tint) {
 	const int fr = static_cast<int>(tint.x() * 256.0f);
 	const int fg = static_cast<int>(tint.y() * 256.0f);
 	const int fb = static_cast<int>(tint.z() * 256.0f);
-	for (int y = 0; y < image.height(); ++y) {
+	const int width = image.width();
+	const int height = image.height();
+	for (int y = 0; y < height; ++y) {
 		auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-		for (int x = 0; x < image.width(); ++x) {
+		for (int x = 0; x < width; ++x) {
 			const QRgb p = line[x];
 			const int a = qAlpha(p);
 			if (a == 0) {
@@ -206,20 +210,17 @@ void TintEffect::draw(QPainter* painter) {
 	}
 	const QPixmap* picture = &source;
 	if (_tint != WHITE) {
-		// A pulsing tint comes back to the same steps every beat: the tinted pictures of one
-		// source are kept per step.
-		if (_tinted_from != source.cacheKey()) {
-			_tinted.clear();
-			_tinted_from = source.cacheKey();
-		}
+		// A pulsing tint comes back to the same steps every beat: the tinted pictures are kept
+		// per source and step (a pulse that also scales switches between two sources each beat).
 		const auto step_of = [](float factor) { return static_cast<int>(std::lround(factor * TINT_STEPS)); };
-		const std::array<int, 3> key{step_of(_tint.x()), step_of(_tint.y()), step_of(_tint.z())};
+		const TintKey key{source.cacheKey(), step_of(_tint.x()), step_of(_tint.y()), step_of(_tint.z())};
 		auto found = _tinted.find(key);
 		if (found == _tinted.end()) {
 			if (_tinted.size() >= MAX_TINTED) {
 				_tinted.clear();
 			}
-			const QVector3D stepped(key[0] / TINT_STEPS, key[1] / TINT_STEPS, key[2] / TINT_STEPS);
+			const QVector3D stepped(std::get<1>(key) / TINT_STEPS, std::get<2>(key) / TINT_STEPS,
+			                        std::get<3>(key) / TINT_STEPS);
 			QPixmap made = QPixmap::fromImage(multiplied(source, stepped));
 			made.setDevicePixelRatio(source.devicePixelRatio());
 			found = _tinted.emplace(key, made).first;
@@ -231,6 +232,30 @@ void TintEffect::draw(QPainter* painter) {
 	painter->setOpacity(1.0);
 	if (own) {
 		const QRectF logical(QPointF(offset), QSizeF(picture->size()) / picture->devicePixelRatio());
+		// An item that moved or changed since its last frame most likely does again on the next (a
+		// sway, a pulse, a flight): laying it down first would be undone a frame later, so it is
+		// drawn straight from its picture (the same samples but at the rim of a turned picture,
+		// which a straight draw filters a little more smoothly).
+		const bool changed = _drawn_from != picture->cacheKey() || _drawn_at != world;
+		_drawn_from = picture->cacheKey();
+		_drawn_at = world;
+		if (changed) {
+			const QRect area = world.mapRect(logical).toAlignedRect();
+			// Unsmoothed edges as in the laid picture: smoothed ones give the raster engine several
+			// spans a line, and past some ninety spans a draw goes to its thread pool.
+			painter->setRenderHint(QPainter::Antialiasing, false);
+			painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+			for (int y = area.top(); y <= area.bottom(); y += BAND_LINES) {
+				painter->save();
+				painter->setWorldTransform(QTransform());
+				painter->setClipRect(QRect(area.left(), y, area.width(), BAND_LINES), Qt::IntersectClip);
+				painter->setWorldTransform(world);
+				painter->drawPixmap(logical, *picture, QRectF(picture->rect()));
+				painter->restore();
+			}
+			painter->restore();
+			return;
+		}
 		if (_placed.isNull() || _placed_from != picture->cacheKey() || _placed_at != world) {
 			const QRect area = world.mapRect(logical).toAlignedRect();
 			_placed = QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);

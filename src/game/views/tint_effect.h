@@ -5,8 +5,8 @@
 //
 // The picture is taken in the item's own coordinates at the device's pixel ratio and kept by the
 // scene's effect cache until the item or its children change; it is laid into window pixels once
-// for each place the item takes, so a frame in which the item neither changes nor moves costs one
-// blit. A window that enlarges the item past the pixel ratio gets pictures taken in window pixels
+// the item keeps a place for a second frame, so a frame in which the item neither changes nor
+// moves costs one blit, and one in which it moves a single turned draw. A window that enlarges the item past the pixel ratio gets pictures taken in window pixels
 // instead, taken again whenever the item moves.
 #include <QGraphicsEffect>
 #include <QGraphicsItem>
@@ -15,8 +15,8 @@
 #include <QTransform>
 #include <QVector3D>
 
-#include <array>
 #include <map>
+#include <tuple>
 
 namespace kadi {
 
@@ -44,14 +44,17 @@ private:
 	QVector3D _tint = WHITE;
 	// The item this effect was made for by of(), when it was.
 	QGraphicsItem* _item = nullptr;
-	// The tinted picture and what it was made from.
-	std::map<std::array<int, 3>, QPixmap> _tinted;
-	qint64 _tinted_from = 0;
+	// The tinted pictures, by the picture they were made from and the tint's steps.
+	using TintKey = std::tuple<qint64, int, int, int>;
+	std::map<TintKey, QPixmap> _tinted;
 	// The picture laid into window pixels at the item's last place on the screen.
 	QImage _placed;
 	QPoint _placed_origin;
 	qint64 _placed_from = 0;
 	QTransform _placed_at;
+	// The picture and the place of the item's last frame.
+	qint64 _drawn_from = 0;
+	QTransform _drawn_at;
 	// The picture taken at the window's scale when the window enlarges the item, and whether the
 	// item changed since.
 	QPixmap _scaled;
