@@ -20,8 +20,11 @@ const SteadyClock::time_point PROGRAM_START = SteadyClock::now();
 ClockSource* g_source = nullptr;
 
 RealClock& real_clock() {
-	static RealClock clock;
-	return clock;
+	// Never destroyed: waits still pending when the program ends (a sheet's entrance, a reply)
+	// stay reachable through it instead of being orphaned by a destructor that runs after the
+	// application and its timers are gone.
+	static RealClock* clock = new RealClock;
+	return *clock;
 }
 
 // QTimer takes an int interval; longer waits are clamped (about 24 days).
