@@ -11,33 +11,19 @@
 
 #include <string>
 
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
-
 #include "bench_main.h"
+#include "bench_scene.h"
 #include "game/sheets/account_sheet.h"
 #include "game/sheets/clubs_sheet.h"
 #include "game/sheets/friends_sheet.h"
 #include "game/sheets/leaderboard.h"
 #include "meta/records.h"
-#include "platform/clock.h"
 
 namespace {
 
 using namespace kadi;
 
-struct Scene {
-	ManualClock clock;
-	ScopedClockSource in_force{clock};
-	QGraphicsScene scene{0, 0, 720, 1100};
-	QImage image{720, 1100, QImage::Format_ARGB32_Premultiplied};
-	void render() {
-		image.fill(Qt::transparent);
-		QPainter painter(&image);
-		painter.setRenderHint(QPainter::Antialiasing, true);
-		scene.render(&painter, QRectF(0, 0, 720, 1100), QRectF(0, 0, 720, 1100));
-	}
+struct Scene : kadi_bench::DesignScene {
 	// The sheets rebuild from a queued call: a step ends once that has run.
 	void settle() {
 		clock.advance(50);

@@ -13,14 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
-
 #include "game/widgets/history_panel.h"
 #include "game/widgets/round_results.h"
 #include "bench_main.h"
-#include "platform/clock.h"
+#include "bench_scene.h"
 
 namespace {
 
@@ -36,17 +32,7 @@ std::vector<std::string> cards(int count, int offset = 0) {
 	return out;
 }
 
-struct Scene {
-	ManualClock clock;
-	ScopedClockSource in_force{clock};
-	QGraphicsScene scene{0, 0, 720, 1100};
-	QImage image{720, 1100, QImage::Format_ARGB32_Premultiplied};
-	void render() {
-		image.fill(Qt::transparent);
-		QPainter painter(&image);
-		painter.setRenderHint(QPainter::Antialiasing, true);
-		scene.render(&painter, QRectF(0, 0, 720, 1100), QRectF(0, 0, 720, 1100));
-	}
+struct Scene : kadi_bench::DesignScene {
 	void settle() {
 		clock.advance(50);
 		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -33,6 +33,25 @@ inline QApplication& application() {
 	return *app;
 }
 
+// Queued starts of animations and deferred deletions, for any fixture that drives a scene.
+inline void flush_events() {
+	QCoreApplication::processEvents();
+	QCoreApplication::processEvents();
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Moves the manual clock and the stepped animations forward together, a frame at a time.
+inline void step_frames(kadi::ManualClock& clock, qint64 ms) {
+	while (ms > 0) {
+		const qint64 chunk = std::min<qint64>(ms, 16);
+		flush_events();
+		clock.advance(chunk);
+		SteppedAnimationDriver::instance().step(chunk);
+		ms -= chunk;
+	}
+	flush_events();
+}
+
 class UiTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -56,23 +75,10 @@ protected:
 	static void set_speed(double speed) { kadi::SettingsStore::data()["anim"] = speed; }
 
 	// Queued starts of animations and deferred deletions.
-	static void flush() {
-		QCoreApplication::processEvents();
-		QCoreApplication::processEvents();
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
+	static void flush() { flush_events(); }
 
 	// Moves timers and animations forward together, a frame at a time.
-	void step(qint64 ms) {
-		while (ms > 0) {
-			const qint64 chunk = std::min<qint64>(ms, 16);
-			flush();
-			clock.advance(chunk);
-			SteppedAnimationDriver::instance().step(chunk);
-			ms -= chunk;
-		}
-		flush();
-	}
+	void step(qint64 ms) { step_frames(clock, ms); }
 
 	// Pointer input through the scene.
 	void mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "game/sheets/sheet_text.h"
 #include "game/sheets/sheets_keys.h"
 #include "game/sheets/text_field.h"
 #include "locale/strings.h"
@@ -15,11 +16,8 @@ namespace {
 
 namespace keys = sheets_keys;
 
-QString text_of(std::string_view key, const TextArgs& args = {}) {
-	return QString::fromStdString(Strings::text(key, args));
-}
-
-QString name_of(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+using sheet_text::text_of;
+using sheet_text::name_of;
 
 bool has_control_or_space(std::string_view text) {
 	return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
@@ -69,30 +67,19 @@ void AccountSheet::_fill() {
 	case Page::REGISTER:
 		_line(text_of(keys::ACCOUNT_MAKE_ONE), GOLD, PAGE_TITLE_FONT);
 		_line(text_of(keys::ACCOUNT_KEEPS_RECORD), QUIET, HINT_FONT);
-		_name_field = _field(text_of(keys::ACCOUNT_NAME), NAME_LIMIT);
-		_name_field->setObjectName(name_of(keys::FIELD_NAME));
-		_email_field = _field(text_of(keys::ACCOUNT_EMAIL), TextField::NO_LIMIT);
-		_email_field->setObjectName(name_of(keys::FIELD_EMAIL));
-		_password_field = _field(text_of(keys::ACCOUNT_PASSWORD), TextField::NO_LIMIT, true);
-		_password_field->setObjectName(name_of(keys::FIELD_PASSWORD));
-		_button(text_of(_busy ? keys::ACCOUNT_WORKING : keys::ACCOUNT_CREATE),
-		        _busy ? std::function<void()>() : [this] { _on_register(); }, GOLD, INK)
-			->setObjectName(name_of(keys::ACTION_BUTTON));
-		_button(text_of(keys::ACCOUNT_BACK), [this] { _go(Page::WHO); }, SLOT, PALE)
-			->setObjectName(name_of(keys::BACK_BUTTON));
+		_name_field = _named_field(keys::FIELD_NAME, text_of(keys::ACCOUNT_NAME), NAME_LIMIT);
+		_email_field = _named_field(keys::FIELD_EMAIL, text_of(keys::ACCOUNT_EMAIL), TextField::NO_LIMIT);
+		_password_field = _named_field(keys::FIELD_PASSWORD, text_of(keys::ACCOUNT_PASSWORD), TextField::NO_LIMIT, true);
+		_action_button(keys::ACCOUNT_CREATE, [this] { _on_register(); });
+		_back_button([this] { _go(Page::WHO); });
 		return;
 	case Page::LOGIN:
 		_line(text_of(keys::ACCOUNT_HAVE_ONE), GOLD, PAGE_TITLE_FONT);
 		_line(text_of(keys::ACCOUNT_LOGIN_REPLACES), QUIET, HINT_FONT);
-		_email_field = _field(text_of(keys::ACCOUNT_EMAIL), TextField::NO_LIMIT);
-		_email_field->setObjectName(name_of(keys::FIELD_EMAIL));
-		_password_field = _field(text_of(keys::ACCOUNT_PASSWORD), TextField::NO_LIMIT, true);
-		_password_field->setObjectName(name_of(keys::FIELD_PASSWORD));
-		_button(text_of(_busy ? keys::ACCOUNT_WORKING : keys::ACCOUNT_SIGN_IN),
-		        _busy ? std::function<void()>() : [this] { _on_login(); }, GOLD, INK)
-			->setObjectName(name_of(keys::ACTION_BUTTON));
-		_button(text_of(keys::ACCOUNT_BACK), [this] { _go(Page::WHO); }, SLOT, PALE)
-			->setObjectName(name_of(keys::BACK_BUTTON));
+		_email_field = _named_field(keys::FIELD_EMAIL, text_of(keys::ACCOUNT_EMAIL), TextField::NO_LIMIT);
+		_password_field = _named_field(keys::FIELD_PASSWORD, text_of(keys::ACCOUNT_PASSWORD), TextField::NO_LIMIT, true);
+		_action_button(keys::ACCOUNT_SIGN_IN, [this] { _on_login(); });
+		_back_button([this] { _go(Page::WHO); });
 		return;
 	}
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "game/sheets/sheet_text.h"
 #include "game/sheets/sheets_keys.h"
 #include "game/sheets/text_field.h"
 #include "locale/strings.h"
@@ -14,26 +15,14 @@ namespace {
 
 namespace keys = sheets_keys;
 
-QString text_of(std::string_view key, const TextArgs& args = {}) {
-	return QString::fromStdString(Strings::text(key, args));
-}
-
-QString name_of(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+using sheet_text::text_of;
+using sheet_text::name_of;
+using sheet_text::whole_number;
 
 // An id as the club calls take it: a text as it stands, anything else in its JSON form.
 std::string id_text(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
 
 Json list_or_empty(const Json& value) { return value.is_array() ? value : Json::array(); }
-
-long long whole_number(const Json& value) {
-	if (value.is_number_integer()) {
-		return value.get<long long>();
-	}
-	if (value.is_number_float()) {
-		return static_cast<long long>(value.get<double>());
-	}
-	return 0;
-}
 
 Label* fitted_label(const QString& text, int size, const QColor& tint) {
 	auto* label = new Label(text, size, tint);
@@ -64,26 +53,17 @@ void ClubsSheet::_fill() {
 	case Page::MAKE:
 		_line(text_of(keys::CLUB_MAKE), GOLD, PAGE_TITLE_FONT);
 		_line(text_of(keys::CLUB_MAKE_WHY), QUIET, HINT_FONT);
-		_name_field = _field(text_of(keys::CLUB_NAME), NAME_LIMIT);
-		_name_field->setObjectName(name_of(keys::FIELD_NAME));
-		_tag_field = _field(text_of(keys::CLUB_TAG), TAG_LIMIT);
-		_tag_field->setObjectName(name_of(keys::FIELD_TAG));
-		_button(text_of(_busy ? keys::ACCOUNT_WORKING : keys::CLUB_CREATE),
-		        _busy ? std::function<void()>() : [this] { _on_make(); }, GOLD, INK)
-			->setObjectName(name_of(keys::ACTION_BUTTON));
-		_button(text_of(keys::ACCOUNT_BACK), [this] { _go(Page::MINE); }, SLOT, PALE)
-			->setObjectName(name_of(keys::BACK_BUTTON));
+		_name_field = _named_field(keys::FIELD_NAME, text_of(keys::CLUB_NAME), NAME_LIMIT);
+		_tag_field = _named_field(keys::FIELD_TAG, text_of(keys::CLUB_TAG), TAG_LIMIT);
+		_action_button(keys::CLUB_CREATE, [this] { _on_make(); });
+		_back_button([this] { _go(Page::MINE); });
 		return;
 	case Page::JOIN:
 		_line(text_of(keys::CLUB_JOIN), GOLD, PAGE_TITLE_FONT);
 		_line(text_of(keys::CLUB_JOIN_WHY), QUIET, HINT_FONT);
-		_code_field = _field(text_of(keys::CLUB_CODE), CODE_LIMIT);
-		_code_field->setObjectName(name_of(keys::FIELD_CODE));
-		_button(text_of(_busy ? keys::ACCOUNT_WORKING : keys::CLUB_JOIN_IT),
-		        _busy ? std::function<void()>() : [this] { _on_join(); }, GOLD, INK)
-			->setObjectName(name_of(keys::ACTION_BUTTON));
-		_button(text_of(keys::ACCOUNT_BACK), [this] { _go(Page::MINE); }, SLOT, PALE)
-			->setObjectName(name_of(keys::BACK_BUTTON));
+		_code_field = _named_field(keys::FIELD_CODE, text_of(keys::CLUB_CODE), CODE_LIMIT);
+		_action_button(keys::CLUB_JOIN_IT, [this] { _on_join(); });
+		_back_button([this] { _go(Page::MINE); });
 		return;
 	}
 }

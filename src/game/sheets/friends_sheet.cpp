@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "game/sheets/sheet_text.h"
 #include "game/sheets/sheets_keys.h"
 #include "game/sheets/text_field.h"
 #include "game/ui/ui_icons.h"
@@ -15,11 +16,8 @@ namespace {
 
 namespace keys = sheets_keys;
 
-QString text_of(std::string_view key, const TextArgs& args = {}) {
-	return QString::fromStdString(Strings::text(key, args));
-}
-
-QString name_of(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+using sheet_text::text_of;
+using sheet_text::name_of;
 
 int state_number(const Json& friend_row) {
 	const Json& state = member(friend_row, keys::FRIEND_STATE);
@@ -73,11 +71,8 @@ void FriendsSheet::_fill() {
 		UIScroll::let_drags_through(_friend_list->content());
 	}
 	_line(text_of(keys::FRIENDS_ADD_WHY), QUIET, HINT_FONT);
-	_add_field = _field(text_of(keys::FRIENDS_THEIR_NAME), TextField::NO_LIMIT);
-	_add_field->setObjectName(name_of(keys::FIELD_ADD));
-	_button(text_of(_busy ? keys::ACCOUNT_WORKING : keys::FRIENDS_ADD),
-	        _busy ? std::function<void()>() : [this] { _on_add(); }, GOLD, INK)
-		->setObjectName(name_of(keys::ACTION_BUTTON));
+	_add_field = _named_field(keys::FIELD_ADD, text_of(keys::FRIENDS_THEIR_NAME), TextField::NO_LIMIT);
+	_action_button(keys::FRIENDS_ADD, [this] { _on_add(); });
 	if (!_note.isEmpty()) {
 		_line(_note, QUIET, NOTE_FONT)->setObjectName(name_of(keys::NOTE));
 	}

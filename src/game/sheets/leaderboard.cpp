@@ -6,6 +6,7 @@
 
 #include <QGraphicsScene>
 
+#include "game/sheets/sheet_text.h"
 #include "game/sheets/sheets_keys.h"
 #include "game/ui/colors.h"
 #include "game/ui/scroll_area.h"
@@ -27,21 +28,9 @@ const QColor BACKGROUND = colors::rgba(0.09, 0.1, 0.16);
 constexpr double KNOCKOUT_LIGHTEN = 0.2;
 constexpr double OTHER_PIP_DARKEN = 0.2;
 
-QString text_of(std::string_view key, const TextArgs& args = {}) {
-	return QString::fromStdString(Strings::text(key, args));
-}
-
-QString name_of(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
-
-long long whole_number(const Json& value) {
-	if (value.is_number_integer()) {
-		return value.get<long long>();
-	}
-	if (value.is_number_float()) {
-		return static_cast<long long>(value.get<double>());
-	}
-	return 0;
-}
+using sheet_text::text_of;
+using sheet_text::name_of;
+using sheet_text::whole_number;
 
 QString record_name(const Json& record) { return QString::fromStdString(json_string(member(record, keys::ROW_NAME))); }
 

@@ -5,6 +5,7 @@
 
 #include <QGraphicsScene>
 
+#include "game/sheets/sheet_text.h"
 #include "game/sheets/sheets_keys.h"
 #include "game/sheets/text_field.h"
 #include "game/ui/colors.h"
@@ -14,11 +15,8 @@
 
 namespace kadi {
 
-namespace {
-
-QString name_of(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
-
-}  // namespace
+using sheet_text::name_of;
+using sheet_text::text_of;
 
 // SheetRow
 
@@ -204,8 +202,7 @@ void OnlineSheet::_build() {
 	if (_frame_shows_note() && !_note.isEmpty()) {
 		_line(_note, WARN, NOTE_FONT)->setObjectName(name_of(sheets_keys::NOTE));
 	}
-	_close_button = _button(QString::fromStdString(Strings::text(sheets_keys::ACCOUNT_CLOSE)), [this] { _close(); },
-	                        SLOT, PALE);
+	_close_button = _button(text_of(sheets_keys::ACCOUNT_CLOSE), [this] { _close(); }, SLOT, PALE);
 	_close_button->setObjectName(name_of(sheets_keys::CLOSE_BUTTON));
 	_lay_out();
 }
@@ -306,6 +303,25 @@ PushButton* OnlineSheet::_button(const QString& label, std::function<void()> act
 		button->set_disabled(true);
 	}
 	_entries.push_back({button, BUTTON_WIDTH, true});
+	return button;
+}
+
+TextField* OnlineSheet::_named_field(std::string_view name, const QString& placeholder, int max_length, bool secret) {
+	TextField* field = _field(placeholder, max_length, secret);
+	field->setObjectName(name_of(name));
+	return field;
+}
+
+PushButton* OnlineSheet::_action_button(std::string_view label_key, std::function<void()> action) {
+	PushButton* button = _busy ? _button(text_of(sheets_keys::ACCOUNT_WORKING), {}, GOLD, INK)
+	                           : _button(text_of(label_key), std::move(action), GOLD, INK);
+	button->setObjectName(name_of(sheets_keys::ACTION_BUTTON));
+	return button;
+}
+
+PushButton* OnlineSheet::_back_button(std::function<void()> action) {
+	PushButton* button = _button(text_of(sheets_keys::ACCOUNT_BACK), std::move(action), SLOT, PALE);
+	button->setObjectName(name_of(sheets_keys::BACK_BUTTON));
 	return button;
 }
 

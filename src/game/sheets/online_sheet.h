@@ -16,6 +16,7 @@
 // a queued call; the old children are detached then and freed later, and a press on one of them
 // in between does nothing.
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -141,6 +142,13 @@ protected:
 	TextField* _field(const QString& placeholder, int max_length, bool secret = false);
 	// A button given no action is disabled.
 	PushButton* _button(const QString& label, std::function<void()> action, const QColor& fill, const QColor& ink);
+	// A field that tests and the monkey find by its object name.
+	TextField* _named_field(std::string_view name, const QString& placeholder, int max_length, bool secret = false);
+	// A form's main button, labelled by label_key; while a request runs it reads "working" and
+	// does nothing.
+	PushButton* _action_button(std::string_view label_key, std::function<void()> action);
+	// Leaves a form for the page it came from.
+	PushButton* _back_button(std::function<void()> action);
 	SheetRow* _row();
 	// A scrolling list, filled by the caller.
 	SheetList* _list();

@@ -28,21 +28,9 @@ namespace keys = kadi::sheets_keys;
 constexpr std::string_view LINK_EMAIL = "/v2/account/link/email";
 constexpr std::string_view EMAIL_AUTH = "/v2/account/authenticate/email";
 
-class AccountSheetTest : public SheetTest {
+class AccountSheetTest : public OneSheetTest<AccountSheet> {
 protected:
-	AccountSheet* open_sheet() {
-		sheet = AccountSheet::open(nullptr, scene.get());
-		flush();
-		return sheet;
-	}
 	std::vector<std::string> shown() const { return texts_under(sheet); }
-	bool shows(std::string_view key, const kadi::TextArgs& args = {}) const {
-		return !sheet.isNull() && shows_text(sheet, text_of(key, args));
-	}
-	bool wait_shows(std::string_view key, const kadi::TextArgs& args = {}) {
-		return wait_until([&] { return shows(key, args); });
-	}
-	kadi::PushButton* action() const { return button_named(sheet, keys::ACTION_BUTTON); }
 	// Opens the sheet signed in as a guest and waits for the guest page.
 	void open_as_guest() {
 		sign_in("ann");
@@ -66,7 +54,6 @@ protected:
 		}
 	}
 
-	QPointer<AccountSheet> sheet;
 };
 
 TEST_F(AccountSheetTest, OfflineShowsTheOfflineLineAtOnceWithoutAsking) {
@@ -204,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  RefusalRow{"NameTaken", false, "bea", "nia@example.com", "secret-pass", "account.name_taken"},
 	                  RefusalRow{"WrongPassword", true, "", "bea@example.com", "wrong-pass", "account.bad_login"},
 	                  RefusalRow{"UnknownAddress", true, "", "nobody@example.com", "secret-pass", "account.bad_login"}),
-	[](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+	RowName());
 
 // Input the server would refuse for its form is refused on the spot: nothing reaches the server.
 class AccountBadInputTest : public AccountSheetTest, public ::testing::WithParamInterface<RefusalRow> {};
@@ -245,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  RefusalRow{"LoginNoAddress", true, "", "", "secret-pass", "account.email_invalid"},
 	                  RefusalRow{"LoginShortPassword", true, "", "bea@example.com", "short",
 	                             "account.password_short"}),
-	[](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+	RowName());
 
 TEST_F(AccountSheetTest, TheNameFieldHoldsNoMoreThanTheServerTakes) {
 	open_as_guest();
@@ -306,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  FailureRow{"RegisterRefused", false, StandInFailure::REFUSE, "account.offline"},
 	                  FailureRow{"RegisterTimedOut", false, StandInFailure::NO_ANSWER, "account.offline"},
 	                  FailureRow{"RegisterDropped", false, StandInFailure::DROP_CONNECTION, "account.offline"}),
-	[](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+	RowName());
 
 TEST_F(AccountSheetTest, SignInWithEmailThenOutLeavesTheGuestPageToSignInAgain) {
 	server.add_user("bea", "", "bea@example.com", "right-pass");

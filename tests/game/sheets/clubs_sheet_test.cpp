@@ -36,20 +36,8 @@ std::string board_of(int count, int members) {
 	return Json{{"board", board}, {"members", people}}.dump();
 }
 
-class ClubsSheetTest : public SheetTest {
+class ClubsSheetTest : public OneSheetTest<ClubsSheet> {
 protected:
-	ClubsSheet* open_sheet() {
-		sheet = ClubsSheet::open(nullptr, scene.get());
-		flush();
-		return sheet;
-	}
-	bool shows(std::string_view key, const kadi::TextArgs& args = {}) const {
-		return !sheet.isNull() && shows_text(sheet, text_of(key, args));
-	}
-	bool wait_shows(std::string_view key, const kadi::TextArgs& args = {}) {
-		return wait_until([&] { return shows(key, args); });
-	}
-	kadi::PushButton* action() const { return button_named(sheet, keys::ACTION_BUTTON); }
 	// The rpc bodies the stand-in received for id, without the version.
 	std::vector<Json> bodies_of(const std::string& id) const {
 		std::vector<Json> out;
@@ -77,7 +65,6 @@ protected:
 		ASSERT_TRUE(wait_shows(keys::CLUB_NONE));
 	}
 
-	QPointer<ClubsSheet> sheet;
 };
 
 TEST_F(ClubsSheetTest, OfflineShowsTheOfflineLineAtOnceWithoutAsking) {
@@ -248,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  RefusalRow{"JoinNoReason", false, R"({"ok":false})", "club.no_such_code"},
 	                  RefusalRow{"JoinReason", false, R"({"ok":false,"error":"full"})", "club.full"},
 	                  RefusalRow{"JoinBlankReason", false, R"({"ok":false,"error":""})", "club.no_such_code"}),
-	[](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+	RowName());
 
 TEST_F(ClubsSheetTest, TheFieldsTakeNoMoreThanTheirLimits) {
 	open_in_no_club();
@@ -265,13 +252,7 @@ TEST_F(ClubsSheetTest, TheFieldsTakeNoMoreThanTheirLimits) {
 
 // Every way the server can fail: asking for the club offers to make or join one, and a join that
 // fails shows the fallback text.
-struct FailureRow {
-	const char* name;
-	StandInFailure mode;
-	friend void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
-};
-
-class ClubsFailureTest : public ClubsSheetTest, public ::testing::WithParamInterface<FailureRow> {};
+class ClubsFailureTest : public ClubsSheetTest, public ::testing::WithParamInterface<ServerFailureRow> {};
 
 TEST_P(ClubsFailureTest, NothingBreaksAndTheFailureTextsShow) {
 	server.set_rpc("club_mine", rpc_answer(CLUB));
@@ -299,15 +280,7 @@ TEST_P(ClubsFailureTest, NothingBreaksAndTheFailureTextsShow) {
 	EXPECT_EQ(sheet->note().toStdString(), text_of(keys::CLUB_NO_SUCH_CODE));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Modes, ClubsFailureTest,
-	::testing::Values(FailureRow{"Refused", StandInFailure::REFUSE}, FailureRow{"TimedOut", StandInFailure::NO_ANSWER},
-	                  FailureRow{"Unauthorized", StandInFailure::UNAUTHORIZED},
-	                  FailureRow{"Malformed", StandInFailure::MALFORMED_JSON},
-	                  FailureRow{"Empty", StandInFailure::EMPTY_BODY},
-	                  FailureRow{"WrongShape", StandInFailure::WRONG_SHAPE},
-	                  FailureRow{"Dropped", StandInFailure::DROP_CONNECTION}),
-	[](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ClubsFailureTest, every_server_failure(), RowName());
 
 // A club's name and a code typed, on a server that lacks the functions, never reach the log.
 TEST_F(ClubsSheetTest, WhatIsTypedIsNotLogged) {

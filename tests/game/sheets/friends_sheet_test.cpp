@@ -27,7 +27,7 @@ namespace keys = kadi::sheets_keys;
 
 constexpr std::string_view FRIEND_PATH = "/v2/friend";
 
-class FriendsSheetTest : public SheetTest {
+class FriendsSheetTest : public OneSheetTest<FriendsSheet> {
 protected:
 	void SetUp() override {
 		SheetTest::SetUp();
@@ -41,19 +41,6 @@ protected:
 		helper.reset();
 		SheetTest::TearDown();
 	}
-
-	FriendsSheet* open_sheet() {
-		sheet = FriendsSheet::open(nullptr, scene.get());
-		flush();
-		return sheet;
-	}
-	bool shows(std::string_view key, const kadi::TextArgs& args = {}) const {
-		return !sheet.isNull() && shows_text(sheet, text_of(key, args));
-	}
-	bool wait_shows(std::string_view key, const kadi::TextArgs& args = {}) {
-		return wait_until([&] { return shows(key, args); });
-	}
-	kadi::PushButton* action() const { return button_named(sheet, keys::ACTION_BUTTON); }
 
 	// Another player with a session of its own.
 	kadi::nakama::Session other(const std::string& name) {
@@ -87,7 +74,6 @@ protected:
 		return out;
 	}
 
-	QPointer<FriendsSheet> sheet;
 	std::unique_ptr<kadi::nakama::NakamaClient> helper;
 	std::vector<kadi::nakama::NakamaSocket*> sockets;
 };
@@ -207,13 +193,7 @@ TEST_F(FriendsSheetTest, ANameTypedIsNotLogged) {
 	EXPECT_EQ(logged.find(typed.toStdString()), std::string::npos) << logged;
 }
 
-struct FailureRow {
-	const char* name;
-	StandInFailure mode;
-	friend void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
-};
-
-class FriendsFailureTest : public FriendsSheetTest, public ::testing::WithParamInterface<FailureRow> {};
+class FriendsFailureTest : public FriendsSheetTest, public ::testing::WithParamInterface<ServerFailureRow> {};
 
 // A list that fails shows no friends; an ask that fails says it could not ask.
 TEST_P(FriendsFailureTest, AFailingServerShowsNoneAndCouldNotAsk) {
@@ -245,15 +225,7 @@ TEST_P(FriendsFailureTest, AFailingServerShowsNoneAndCouldNotAsk) {
 	ASSERT_TRUE(wait_shows(keys::FRIENDS_NONE));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Modes, FriendsFailureTest,
-	::testing::Values(FailureRow{"Refused", StandInFailure::REFUSE}, FailureRow{"TimedOut", StandInFailure::NO_ANSWER},
-	                  FailureRow{"Unauthorized", StandInFailure::UNAUTHORIZED},
-	                  FailureRow{"Malformed", StandInFailure::MALFORMED_JSON},
-	                  FailureRow{"Empty", StandInFailure::EMPTY_BODY},
-	                  FailureRow{"WrongShape", StandInFailure::WRONG_SHAPE},
-	                  FailureRow{"Dropped", StandInFailure::DROP_CONNECTION}),
-	[](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FriendsFailureTest, every_server_failure(), RowName());
 
 TEST_F(FriendsSheetTest, AHundredFriendsScrollWithCloseFixedBelow) {
 	sign_in("me");

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  BoardReplyRow{"Unauthorized", StandInFailure::UNAUTHORIZED, "[]"},
 	                  BoardReplyRow{"Malformed", StandInFailure::MALFORMED_JSON, "[]"},
 	                  BoardReplyRow{"Dropped", StandInFailure::DROP_CONNECTION, "[]"}),
-	[](const ::testing::TestParamInfo<BoardReplyRow>& info) { return std::string(info.param.name); });
+	RowName());
 
 TEST_F(LeaderboardTest, AServerBoardThatComesAfterTheBoardLeftIsDropped) {
 	put_many(2);

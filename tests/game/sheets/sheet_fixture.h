@@ -9,17 +9,19 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
-#include <QGraphicsSceneWheelEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
+#include "game/monkey.h"
 #include "game/sheet_support.h"
 #include "game/sheets/sheets_keys.h"
 #include "game/sheets/text_field.h"
@@ -38,6 +40,32 @@ namespace kadi_test {
 inline kadi::test::RpcHandler rpc_answer(std::string payload) {
 	return [payload](const std::string&, const std::string&) { return kadi::test::RpcReply::success(payload); };
 }
+
+// Every way the stand-in can fail a request, one row each for a parameterised test.
+struct ServerFailureRow {
+	const char* name;
+	kadi::test::StandInFailure mode;
+	friend void PrintTo(const ServerFailureRow& row, std::ostream* out) { *out << row.name; }
+};
+
+inline auto every_server_failure() {
+	using kadi::test::StandInFailure;
+	return ::testing::Values(ServerFailureRow{"Refused", StandInFailure::REFUSE},
+	                         ServerFailureRow{"TimedOut", StandInFailure::NO_ANSWER},
+	                         ServerFailureRow{"Unauthorized", StandInFailure::UNAUTHORIZED},
+	                         ServerFailureRow{"Malformed", StandInFailure::MALFORMED_JSON},
+	                         ServerFailureRow{"Empty", StandInFailure::EMPTY_BODY},
+	                         ServerFailureRow{"WrongShape", StandInFailure::WRONG_SHAPE},
+	                         ServerFailureRow{"Dropped", StandInFailure::DROP_CONNECTION});
+}
+
+// Names a parameterised test after its row's name.
+struct RowName {
+	template <typename Row>
+	std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+		return std::string(info.param.name);
+	}
+};
 
 // Makes the offscreen application before the online fixture's members, which would otherwise make
 // a plain core application.
@@ -61,9 +89,11 @@ protected:
 		// shown window's.
 		QEvent activate(QEvent::WindowActivate);
 		QApplication::sendEvent(scene.get(), &activate);
+		_pointer.emplace(*scene);
 		flush();
 	}
 	void TearDown() override {
+		_pointer.reset();
 		scene.reset();
 		step(2000);
 		OnlineFixture::TearDown();
@@ -73,23 +103,10 @@ protected:
 
 	static void set_speed(double speed) { kadi::SettingsStore::data()["anim"] = speed; }
 
-	static void flush() {
-		QCoreApplication::processEvents();
-		QCoreApplication::processEvents();
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
+	static void flush() { flush_events(); }
 
 	// Timers and animations forward together, a frame at a time.
-	void step(qint64 ms) {
-		while (ms > 0) {
-			const qint64 chunk = std::min<qint64>(ms, 16);
-			flush();
-			clock.advance(chunk);
-			SteppedAnimationDriver::instance().step(chunk);
-			ms -= chunk;
-		}
-		flush();
-	}
+	void step(qint64 ms) { step_frames(clock, ms); }
 
 	// Turns the real loop (sockets, the stand-in's answers) until done holds; the manual clock
 	// stands still, so no time-out fires meanwhile. False when the guard ran out first.
@@ -127,25 +144,10 @@ protected:
 	}
 
 	// ---- Scene input ----
-	void mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-		QGraphicsSceneMouseEvent e(type);
-		e.setScenePos(pos);
-		e.setScreenPos(pos.toPoint());
-		e.setLastScenePos(_last);
-		e.setLastScreenPos(_last.toPoint());
-		if (type == QEvent::GraphicsSceneMousePress) {
-			_down = pos;
-		}
-		e.setButtonDownScenePos(Qt::LeftButton, _down);
-		e.setButtonDownScreenPos(Qt::LeftButton, _down.toPoint());
-		e.setButton(button);
-		e.setButtons(buttons);
-		QApplication::sendEvent(scene.get(), &e);
-		_last = pos;
-	}
-	void press(QPointF pos) { mouse(QEvent::GraphicsSceneMousePress, pos, Qt::LeftButton, Qt::LeftButton); }
-	void release(QPointF pos) { mouse(QEvent::GraphicsSceneMouseRelease, pos, Qt::LeftButton, Qt::NoButton); }
-	void drag_to(QPointF pos) { mouse(QEvent::GraphicsSceneMouseMove, pos, Qt::NoButton, Qt::LeftButton); }
+	void press(QPointF pos) { _pointer->press(pos); }
+	void release(QPointF pos) { _pointer->release(pos); }
+	// Moves the pointer with the button held (after a press).
+	void drag_to(QPointF pos) { _pointer->move(pos); }
 	void click(QPointF pos) {
 		press(pos);
 		release(pos);
@@ -156,12 +158,7 @@ protected:
 		click(centre_of(item));
 	}
 	void wheel(QPointF pos, int delta) {
-		QGraphicsSceneWheelEvent e(QEvent::GraphicsSceneWheel);
-		e.setScenePos(pos);
-		e.setScreenPos(pos.toPoint());
-		e.setDelta(delta);
-		e.setOrientation(Qt::Vertical);
-		QApplication::sendEvent(scene.get(), &e);
+		_pointer->wheel(pos, delta, Qt::Vertical);
 		flush();
 	}
 	// Presses the shown button with that text under root.
@@ -245,8 +242,27 @@ protected:
 	std::unique_ptr<QGraphicsScene> scene;
 
 private:
-	QPointF _last;
-	QPointF _down;
+	std::optional<ScenePointer> _pointer;
+};
+
+// The fixture of one kind of sheet: opens it in the scene and asks what it shows.
+template <typename Sheet>
+class OneSheetTest : public SheetTest {
+protected:
+	Sheet* open_sheet() {
+		sheet = Sheet::open(nullptr, scene.get());
+		flush();
+		return sheet;
+	}
+	bool shows(std::string_view key, const kadi::TextArgs& args = {}) const {
+		return !sheet.isNull() && shows_text(sheet, text_of(key, args));
+	}
+	bool wait_shows(std::string_view key, const kadi::TextArgs& args = {}) {
+		return wait_until([&] { return shows(key, args); });
+	}
+	kadi::PushButton* action() const { return button_named(sheet, kadi::sheets_keys::ACTION_BUTTON); }
+
+	QPointer<Sheet> sheet;
 };
 
 }  // namespace kadi_test

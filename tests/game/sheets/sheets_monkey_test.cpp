@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  MonkeyRow{"Clubs", Kind::CLUBS, 7201, 0.0}, MonkeyRow{"ClubsMoving", Kind::CLUBS, 7202, 1.0},
 	                  MonkeyRow{"Friends", Kind::FRIENDS, 7301, 0.0}, MonkeyRow{"FriendsMoving", Kind::FRIENDS, 7302, 1.0},
 	                  MonkeyRow{"Board", Kind::BOARD, 7401, 0.0}, MonkeyRow{"BoardMoving", Kind::BOARD, 7402, 1.0}),
-	[](const ::testing::TestParamInfo<MonkeyRow>& info) { return std::string(info.param.name); });
+	RowName());
 
 }  // namespace
 }  // namespace kadi_test
