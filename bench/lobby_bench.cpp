@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -20,7 +22,9 @@
 #include "game/lobby/lobby_screen.h"
 #include "game/table/launch.h"
 #include "game/table/table_screen.h"
+#include "game/ui/kit_widgets.h"
 #include "game/ui/scene_curtain.h"
+#include "locale/strings.h"
 #include "net/net_link.h"
 #include "online/account.h"
 #include "platform/json.h"
@@ -87,6 +91,32 @@ bool run_until(const std::function<bool()>& done) {
 	return true;
 }
 
+// The host's start button once it can be pressed, or none.
+PushButton* start_button(QGraphicsScene& scene) {
+	const QString text = QString::fromStdString(Strings::text("lobby.start"));
+	for (QGraphicsItem* item : scene.items()) {
+		if (auto* button = dynamic_cast<PushButton*>(item);
+		    button != nullptr && button->isVisible() && !button->is_disabled() && button->text() == text) {
+			return button;
+		}
+	}
+	return nullptr;
+}
+
+// A tap as the player gives it: press and release on the same spot.
+void tap(QGraphicsScene& scene, QPointF at) {
+	for (const QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+		QGraphicsSceneMouseEvent event(type);
+		event.setScenePos(at);
+		event.setScreenPos(at.toPoint());
+		event.setButtonDownScenePos(Qt::LeftButton, at);
+		event.setButtonDownScreenPos(Qt::LeftButton, at.toPoint());
+		event.setButton(Qt::LeftButton);
+		event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+		QApplication::sendEvent(&scene, &event);
+	}
+}
+
 bool dealt(const TableScreen* table) {
 	if (table == nullptr) {
 		return false;
@@ -130,8 +160,12 @@ void BM_StartToFirstDealtFrame(benchmark::State& state) {
 			state.SkipWithError("the guests were not seated and ready");
 			break;
 		}
-		// The host taps start: the lobby's Back-free way in is its own start request.
-		host_link->request_start();
+		// The host taps start once its page offers it (the button is built on the next frame).
+		if (!run_until([&] { return start_button(*seats[0].scene) != nullptr; })) {
+			state.SkipWithError("the host's start button was not offered");
+			break;
+		}
+		tap(*seats[0].scene, start_button(*seats[0].scene)->scene_centre());
 		const bool all = run_until([&] {
 			for (int i = 1; i <= GUESTS; ++i) {
 				if (!dealt(seats[i].table)) {

@@ -35,8 +35,9 @@
 namespace kadi {
 namespace {
 
-constexpr auto ROUND_GUARD = std::chrono::seconds(240);
-constexpr auto JOIN_GUARD = std::chrono::seconds(30);
+// Generous: a loaded machine running the sanitizer build plays a round many times slower.
+constexpr auto ROUND_GUARD = std::chrono::seconds(900);
+constexpr auto JOIN_GUARD = std::chrono::seconds(120);
 constexpr const char* LOCALHOST = "127.0.0.1";
 constexpr std::string_view EVENT_LINE = "[events] ";
 
@@ -136,9 +137,11 @@ protected:
 		        QString::fromStdString(server.server_key())};
 	}
 
-	// A game process starting on the lobby with these switches.
+	// A game process starting on the lobby with these switches. Its table's capture goes to its own
+	// folder, not among the shipped data.
 	void start_game(Peer& peer, QStringList switches) {
-		QStringList args{"--screen", "game/lobby", "--auto", "--name", QString::fromStdString(peer.name)};
+		QStringList args{"--screen", "game/lobby", "--auto", "--name", QString::fromStdString(peer.name),
+		                 "--capture", peer.home.filePath("capture.json")};
 		args += switches;
 		peer.start(QString(KADI_GAME), args);
 	}
@@ -269,7 +272,7 @@ TEST_F(FourPlayers, PlayARoundOnTheLocalNetwork) {
 	const int port = free_udp_port();
 	ASSERT_GT(port, 0);
 	Peer& host = add("Host");
-	host.start(QString(KADI_LAN_HOST), {QString::number(port), "4", "20240"});
+	host.start(QString(KADI_LAN_HOST), {QString::number(port), "4", "20240", "--capture", host.home.filePath("capture.json")});
 	ASSERT_TRUE(wait_until([&] { return host.out.contains("port ") || host.done(); }, JOIN_GUARD)) << host.said();
 	const QString address = QString("%1:%2").arg(LOCALHOST).arg(port);
 	// The host deals only to a full room, so the guests need no holding here.
@@ -317,6 +320,25 @@ TEST(LobbyShot, AScreenshotRunOfTheLobbySavesItsPictureAndEnds) {
 	EXPECT_TRUE(peer.out.contains(("screenshot: " + picture).toUtf8())) << peer.said();
 	const QImage image(picture);
 	EXPECT_EQ(image.size(), QSize(720, 1100));
+}
+
+}  // namespace
+}  // namespace kadi
+
+namespace kadi {
+namespace {
+
+TEST(LobbyHelp, TheProgramsHelpListsTheLobbysSwitches) {
+	app();
+	Peer peer;
+	peer.name = "Help";
+	peer.start(QString(KADI_GAME), {"--help"});
+	ASSERT_TRUE(wait_until([&] { return peer.done(); }, JOIN_GUARD)) << peer.said();
+	EXPECT_EQ(peer.process->exitCode(), 0) << peer.said();
+	for (const char* shown : {"--host", "--join ADDRESS[:PORT]", "--online [CODE]", "--name NAME", "--ready",
+	                          "--deal-when-ready", "--shot-frames N"}) {
+		EXPECT_TRUE(peer.out.contains(shown)) << shown << "\n" << peer.said();
+	}
 }
 
 }  // namespace

@@ -63,19 +63,19 @@ protected:
 
 TEST_F(CurtainTest, WithMotionOffOrNoDisplayTheScreenChangesAtOnce) {
 	set_speed(0);
-	SceneCurtain::change(router->screen, std::string(SceneCurtain::TABLE));
+	EXPECT_TRUE(SceneCurtain::change(router->screen, std::string(SceneCurtain::TABLE)));
 	EXPECT_EQ(router->changes, (std::vector<std::string>{"game/table"}));
 	EXPECT_FALSE(SceneCurtain::is_busy());
 	EXPECT_EQ(SceneCurtain::layer(), nullptr);
 	set_speed(1);
 	router->display = false;
-	SceneCurtain::change(router->screen, std::string(SceneCurtain::HOME));
+	EXPECT_TRUE(SceneCurtain::change(router->screen, std::string(SceneCurtain::HOME)));
 	EXPECT_EQ(router->changes.size(), 2u);
 	EXPECT_EQ(SceneCurtain::layer(), nullptr);
 }
 
 TEST_F(CurtainTest, ASnapshotOfTheOldScreenFadesOverTheNewOne) {
-	SceneCurtain::change(router->screen, std::string(SceneCurtain::TABLE));
+	EXPECT_TRUE(SceneCurtain::change(router->screen, std::string(SceneCurtain::TABLE)));
 	ASSERT_TRUE(SceneCurtain::is_busy());
 	KitItem* layer = SceneCurtain::layer();
 	ASSERT_NE(layer, nullptr);
@@ -84,8 +84,8 @@ TEST_F(CurtainTest, ASnapshotOfTheOldScreenFadesOverTheNewOne) {
 	EXPECT_EQ(layer->pointer_mode(), KitItem::PointerMode::STOP);
 	// What shows is still the old (blue) screen, though the green one is in place beneath.
 	EXPECT_EQ(render(QSize(720, 1100)).pixelColor(360, 550), QColor(Qt::darkBlue));
-	// A second change while the curtain is up is dropped.
-	SceneCurtain::change(router->screen, std::string(SceneCurtain::LOBBY));
+	// A second change while the curtain is up is dropped, and says so.
+	EXPECT_FALSE(SceneCurtain::change(router->screen, std::string(SceneCurtain::LOBBY)));
 	EXPECT_EQ(router->changes.size(), 1u);
 	step(32);  // the new screen settles, one more frame
 	EXPECT_DOUBLE_EQ(layer->opacity(), 1.0);
@@ -100,9 +100,9 @@ TEST_F(CurtainTest, ASnapshotOfTheOldScreenFadesOverTheNewOne) {
 
 TEST_F(CurtainTest, AChangeFromAScreenNoLongerShownDoesNothing) {
 	auto* gone = new ColorRect(Qt::red);
-	SceneCurtain::change(gone, std::string(SceneCurtain::TABLE));
+	EXPECT_FALSE(SceneCurtain::change(gone, std::string(SceneCurtain::TABLE)));
 	router->screen->hide();
-	SceneCurtain::change(router->screen, std::string(SceneCurtain::TABLE));
+	EXPECT_FALSE(SceneCurtain::change(router->screen, std::string(SceneCurtain::TABLE)));
 	EXPECT_TRUE(router->changes.empty());
 	delete gone;
 }
@@ -110,7 +110,7 @@ TEST_F(CurtainTest, AChangeFromAScreenNoLongerShownDoesNothing) {
 TEST_F(CurtainTest, AFailedChangeTakesTheCurtainDownAndSaysWhy) {
 	router->fail = true;
 	::testing::internal::CaptureStderr();
-	SceneCurtain::change(router->screen, std::string(SceneCurtain::LOBBY));
+	EXPECT_FALSE(SceneCurtain::change(router->screen, std::string(SceneCurtain::LOBBY)));
 	const std::string err = ::testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(SceneCurtain::is_busy());
 	EXPECT_EQ(SceneCurtain::layer(), nullptr);

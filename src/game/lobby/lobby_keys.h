@@ -60,8 +60,10 @@ inline constexpr int SHOT_FRAMES_DEFAULT = 90;
 inline constexpr std::string_view SHOT_SAVED = "screenshot: %s";
 inline constexpr std::string_view SHOT_FAILED = "could not save the screenshot to %s";
 
-// What the backend's configuration calls the announcement period.
+// What the backend's configuration calls the announcement period, and the least period taken from
+// it: a server's 0 or a tiny value would otherwise send a request every frame.
 inline constexpr std::string_view ANNOUNCE_SECONDS = "announce_seconds";
+inline constexpr double MIN_ANNOUNCE_SECONDS = 1.0;
 // The start payload's keys and a seat row's.
 inline constexpr std::string_view SEED = "seed";
 inline constexpr std::string_view SEAT = "seat";

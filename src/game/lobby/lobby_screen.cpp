@@ -1,6 +1,7 @@
 #include "game/lobby/lobby_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -28,6 +29,7 @@
 #include "online/account.h"
 #include "online/backend.h"
 #include "platform/log.h"
+#include "platform/program_switches.h"
 #include "platform/rng.h"
 
 namespace kadi {
@@ -117,6 +119,25 @@ void LobbyScreen::keyPressEvent(QKeyEvent* event) {
 		return;
 	}
 	QGraphicsObject::keyPressEvent(event);
+}
+
+std::string LobbyScreen::help_text() {
+	static constexpr SwitchSpec SWITCHES[] = {
+		{lk::HOST_SWITCH, SwitchValue::NONE, "", "host a new coded room on the game server at once"},
+		{lk::JOIN_SWITCH, SwitchValue::TEXT, "ADDRESS[:PORT]", "join that host on the local network at once"},
+		{lk::ONLINE_SWITCH, SwitchValue::OPTIONAL_TEXT, "[CODE]", "join the public room, or the room of that code"},
+		{lk::NAME_SWITCH, SwitchValue::TEXT, "NAME", "the player's name for this run (not saved)"},
+		{lk::READY_SWITCH, SwitchValue::NONE, "", "as a guest, say ready whenever the own seat is not"},
+		{lk::DEAL_SWITCH, SwitchValue::NONE, "",
+		 "as host, start once two people are seated and the room can start"},
+		{lk::SHOT_SWITCH, SwitchValue::TEXT, "PATH", "save a screenshot of the lobby there and quit"},
+		{lk::SHOT_FRAMES_SWITCH, SwitchValue::WHOLE, "N", "frames to wait before the screenshot (default 90)"},
+	};
+	static constexpr std::string_view NOTES[] = {
+		"These act when the lobby is the first screen (--screen game/lobby); --host wins over --join, "
+		"and --join over --online.",
+	};
+	return kadi::help_text("Lobby:", SWITCHES, NOTES);
 }
 
 // ---- Entering ------------------------------------------------------------------------------------
@@ -834,7 +855,8 @@ void LobbyScreen::_announce_clock(double seconds) {
 		return;
 	}
 	const Json every = backend.setting(lk::ANNOUNCE_SECONDS, NetProtocol::ANNOUNCE_SECONDS);
-	_since_announce = every.is_number() && every.get<double>() > 0.0 ? every.get<double>() : NetProtocol::ANNOUNCE_SECONDS;
+	const double period = every.is_number() ? every.get<double>() : NetProtocol::ANNOUNCE_SECONDS;
+	_since_announce = std::isfinite(period) ? std::max(period, lk::MIN_ANNOUNCE_SECONDS) : NetProtocol::ANNOUNCE_SECONDS;
 	const LobbyState* lobby = _link->lobby ? &*_link->lobby : nullptr;
 	_announced_code = _link->room_code;
 	backend.announce_table(_announced_code, _player_name(), lobby != nullptr ? lobby->occupied() : 1,

@@ -67,6 +67,9 @@ public:
 	// The system's back request.
 	void back_request() { _go_back(); }
 
+	// The lobby's switches for the program's "--help".
+	static std::string help_text();
+
 signals:
 	// The switches asked for an unattended run that can no longer go on (refused, closed, the
 	// server or the host out of reach); why is the status note's text.

@@ -30,7 +30,9 @@
 #include "net/net_link.h"
 #include "net/net_protocol.h"
 #include "net/room_code.h"
+#include "net/server_match.h"
 #include "online/account.h"
+#include "online/backend.h"
 #include "support/nakama_stand_in.h"
 #include "game/ui_fixture.h"
 
@@ -140,17 +142,22 @@ protected:
 
 	// Steps frames and lets the network run until done() holds; false when the guard ran out.
 	bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds guard = NETWORK_GUARD) {
-		// The manual clock keeps to real time here, so the client's time-outs are as long as the
-		// server's answers may take.
+		// The manual clock keeps to real time here (never ahead of it, however quick the turns of
+		// the loop), so the links' time-outs are as long as the other side's answers may take.
 		const QDeadlineTimer deadline(guard);
 		QElapsedTimer real;
 		real.start();
+		qint64 stepped = 0;
 		while (!done()) {
 			if (deadline.hasExpired()) {
 				return false;
 			}
 			QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-			step(std::clamp<qint64>(real.restart(), 1, 16));
+			const qint64 behind = real.elapsed() - stepped;
+			if (behind > 0) {
+				step(std::min<qint64>(behind, 16));
+				stepped += behind;
+			}
 		}
 		return true;
 	}
@@ -370,6 +377,31 @@ TEST_F(LobbyTest, AnAddressJoinsTheHostOnTheLocalNetworkAndTheGuestReadiesUp) {
 	EXPECT_EQ(payload["seats"].size(), 2u);
 }
 
+TEST_F(LobbyTest, TheCodeFieldTakesAWholeAddressAndABareHostJoinsOnTheLocalNetworkPort) {
+	LanHost host;
+	ASSERT_TRUE(host.open(2));
+	LobbyScreen* lobby = enter({"--lan-port", std::to_string(host.port)});
+	tap(text_of("lobby.join"));
+	auto* field = dynamic_cast<LobbyField*>(named("lobby_code_field"));
+	ASSERT_NE(field, nullptr);
+	// A private address with a port is longer than a room code with its separators.
+	type(field, "192.168.100.200:27500");
+	EXPECT_EQ(field->text(), "192.168.100.200:27500");
+	for (int i = 0; i < 21; ++i) {
+		key(Qt::Key_Backspace);
+	}
+	ASSERT_TRUE(field->text().isEmpty());
+	// No port after the host: the local-network port in force.
+	type(field, "127.0.0.1");
+	tap(text_of("lobby.connect"));
+	EXPECT_EQ(lobby->page(), Page::ROOM);
+	ASSERT_TRUE(wait_until([&] {
+		host.link.poll(0.016);
+		return count_named("lobby_seat_row") == 2;
+	}));
+	EXPECT_EQ(lobby->link()->seat, 1);
+}
+
 TEST_F(LobbyTest, TheReadySwitchReadiesAGuestAndAStartRequestGoesToTheHost) {
 	LanHost host;
 	ASSERT_TRUE(host.open(2));
@@ -535,6 +567,65 @@ TEST_F(LobbyTest, AHostedRoomShowsItsCodeIsAnnouncedAndSeatsBotsUntilItStarts) {
 	step(100);
 	EXPECT_EQ(Launch::link->role, NetLink::Role::HOST);
 	EXPECT_EQ(rpc_calls("close_table"), 0);
+}
+
+TEST_F(LobbyTest, TheDealSwitchWaitsForASecondPersonAndDealsOnce) {
+	LobbyScreen* lobby = enter({"--name", "Host", "--host", "--deal-when-ready"});
+	ASSERT_TRUE(wait_until([&] { return count_named("lobby_seat_row") == 4; }));
+	const std::string code = lobby->link()->room_code;
+	// A bot beside the host could start, but the switch waits for two people.
+	tap(text_of("lobby.add_bot"));
+	ASSERT_EQ(lobby->link()->lobby->occupied(), 2);
+	ASSERT_TRUE(lobby->link()->lobby->can_start());
+	step(200);
+	EXPECT_TRUE(router->paths.empty());
+
+	NetLink guest;
+	guest.set_match_opener(server_match_opener(Account::server_access()));
+	QSignalSpy started(&guest, &NetLink::match_started);
+	QCoro::Task<NetResult> opening = guest.open_public("Guest", 4, code);
+	ASSERT_TRUE(wait_until([&] {
+		guest.poll(0.016);
+		return opening.isReady() && guest.role == NetLink::Role::CLIENT && guest.lobby &&
+		       guest.lobby->humans().size() == 2;
+	}));
+	// Seated but not ready: nobody deals yet.
+	step(200);
+	EXPECT_TRUE(router->paths.empty());
+	guest.send_ready(true);
+	ASSERT_TRUE(wait_until([&] {
+		guest.poll(0.016);
+		return !router->paths.empty() && !started.isEmpty();
+	}));
+	step(500);
+	EXPECT_EQ(router->paths, (std::vector<std::string>{std::string(SceneCurtain::TABLE)}));
+	ASSERT_EQ(started.size(), 1);
+	EXPECT_EQ(Launch::mode, Launch::Mode::HOST);
+	std::vector<std::string> people;
+	for (const Json& entry : Launch::roster) {
+		if (entry["kind"] == "human") {
+			people.push_back(json_string(entry["name"]));
+		}
+	}
+	EXPECT_EQ(people, (std::vector<std::string>{"Host", "Guest"}));
+	guest.close();
+}
+
+TEST_F(LobbyTest, AServersTinyAnnouncementPeriodIsTakenAsOneSecond) {
+	server.set_rpc("announce_table", [](const std::string&, const std::string&) { return test::RpcReply::success("{}"); });
+	server.set_rpc("get_config", [](const std::string&, const std::string&) {
+		return test::RpcReply::success(R"({"ok":true,"announce_seconds":0.01})");
+	});
+	enter({"--host"});
+	ASSERT_TRUE(wait_until([&] { return rpc_calls("announce_table") == 1; }));
+	const Json config = QCoro::waitFor(Account::backend().fetch_config());
+	ASSERT_TRUE(Account::backend().setting("announce_seconds").is_number_float()) << config.dump();
+	// The first period was the default's; from then on one second each, not one every frame.
+	step(4100);
+	ASSERT_TRUE(wait_until([&] { return rpc_calls("announce_table") == 2; }));
+	step(2500);
+	ASSERT_TRUE(wait_until([&] { return rpc_calls("announce_table") >= 4; }));
+	EXPECT_LE(rpc_calls("announce_table"), 5);
 }
 
 TEST_F(LobbyTest, AStartTheScreenChangeDidNotTakeHandsNothingOverUntilItDoes) {
