@@ -863,6 +863,20 @@ void NetLink::announce_away(int dealt_seat, bool away) {
 	_send(NetProtocol::AWAY, std::move(payload));
 }
 
+void NetLink::refuse(int dealt_seat, std::string_view reason) {
+	if (role != Role::HOST) {
+		return;
+	}
+	const auto peer = _peer_by_seat.find(dealt_seat);
+	if (peer == _peer_by_seat.end() || peer->second <= HOST_PEER) {
+		return;
+	}
+	Json payload = Json::object();
+	payload[REASON] = reason;
+	payload[CURSOR] = cursor;
+	_send_to(peer->second, NetProtocol::REJECT, std::move(payload));
+}
+
 // ---- The rejoin window ---------------------------------------------------------------------------
 
 std::string_view NetLink::_lost_reason() const { return role == Role::HOST ? HOST_ENDED : HOST_LEFT; }

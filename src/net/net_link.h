@@ -172,6 +172,10 @@ public:
 	Json resync_for(int dealt_seat) const;
 	// Host only: tells all clients that a bot starts (true) or stops playing for a seat.
 	void announce_away(int dealt_seat, bool away);
+	// Host only: answers that seat's admitted action "reject" with the reason, when its table could
+	// not take it after all (the table moved on while the action waited); nothing for a seat
+	// without a connection.
+	void refuse(int dealt_seat, std::string_view reason);
 	// The app is in the foreground again: a lost client tries at once, any other client catches up.
 	void resume_now();
 	// The rejoin window is open: a client's that lost its host, or a host's that lost its server socket.

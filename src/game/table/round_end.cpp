@@ -1,5 +1,7 @@
 #include "game/table/round_end.h"
 
+#include <algorithm>
+
 
 #include "engine/cards.h"
 #include "engine/events.h"
@@ -78,6 +80,12 @@ void RoundEnd::_show_results() {
 					hand.push_back(json_string(code));
 				}
 			}
+		} else {
+			// Another seat's cards it knows only by count: that many backs (an empty hand would
+			// read as one that went out).
+			const std::vector<int> counts = int_list(member(view, state_keys::HAND_COUNTS));
+			const int held = static_cast<std::size_t>(seat) < counts.size() ? counts[static_cast<std::size_t>(seat)] : 0;
+			hand.assign(static_cast<std::size_t>(std::clamp(held, 0, MAX_RESULTS_BACKS)), std::string());
 		}
 		hands.push_back(std::move(hand));
 	}
@@ -130,7 +138,8 @@ void RoundEnd::_show_results() {
 	if (_table._views != nullptr) {
 		_table._views->status()->set_text(QString());
 	}
-	if (_table._auto || _table._play_again_hold >= 0.0) {
+	// A host deals the next round by itself too: its clients cannot, and would wait on it for ever.
+	if (_table._auto || _table._play_again_hold >= 0.0 || _table._mode == Launch::Mode::HOST) {
 		_auto_restart();
 	}
 	emit results_shown();
@@ -250,10 +259,13 @@ void RoundEnd::_close_results() {
 }
 
 QCoro::Task<> RoundEnd::_auto_restart() {
-	if (_table._mode != Launch::Mode::LOCAL) {
+	if (_table._mode == Launch::Mode::CLIENT) {
 		co_return;
 	}
-	const double hold = _table._play_again_hold >= 0.0 ? _table._play_again_hold : TableScreen::PLAY_AGAIN_DEFAULT_HOLD;
+	double hold = _table._play_again_hold >= 0.0 ? _table._play_again_hold : TableScreen::PLAY_AGAIN_DEFAULT_HOLD;
+	if (_table._mode == Launch::Mode::HOST && !_table._auto && _table._play_again_hold < 0.0) {
+		hold = HOST_DEAL_HOLD;
+	}
 	QPointer<TableScreen> table(&_table);
 	const QPointer<RoundResults> sheet = _results;
 	if (!co_await _table.waits().seconds(hold) || !TableScreen::_is_current(table)) {

@@ -28,6 +28,13 @@ class RoundEnd : public QObject {
 	Q_OBJECT
 
 public:
+	// How long a host's results stay before it deals the next round by itself (unless "--auto" or
+	// "--play-again" set the hold): long enough to read the sheet, short enough that its clients are
+	// not kept waiting by a host who walked away.
+	static constexpr double HOST_DEAL_HOLD = 20.0;
+	// Most backs drawn for a hand a client knows only by its count.
+	static constexpr int MAX_RESULTS_BACKS = 64;
+
 	explicit RoundEnd(TableScreen& table);
 	~RoundEnd() override;
 	RoundEnd(const RoundEnd&) = delete;

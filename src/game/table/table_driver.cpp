@@ -69,11 +69,6 @@ QCoro::Task<> TableScreen::_drive() {
 	// Set when the driver stops for a person or a peer (someone who will move), not for lack of moves.
 	bool someone_to_move = false;
 	for (;;) {
-		while (_settings_open) {
-			if (!co_await _waits.frame() || !_is_current(self)) {
-				co_return;
-			}
-		}
 		const int actor = _actor();
 		if (actor < 0 || actor >= static_cast<int>(_players.size())) {
 			break;
@@ -82,6 +77,14 @@ QCoro::Task<> TableScreen::_drive() {
 		if (!player || player->is_interactive()) {
 			someone_to_move = player != nullptr;
 			break;
+		}
+		// The table's own bots wait while the settings screen is open. A person's or a peer's turn
+		// ends the run instead, so that a remote seat's action and its turn clock go on meanwhile.
+		if (_settings_open) {
+			if (!co_await _waits.frame() || !_is_current(self)) {
+				co_return;
+			}
+			continue;
 		}
 		const int round = _round_generation;
 		bool waited = false;
@@ -418,6 +421,8 @@ void TableScreen::_frame(double seconds) {
 	}
 	// later: lean the hand fan with the handset.
 	if (_settings_open) {
+		// The remote seats' turn clocks run on at a host: only its own seat is paused.
+		_net->_tick_stand_ins(seconds);
 		return;
 	}
 	QPointer<TableScreen> self(this);

@@ -1,6 +1,7 @@
 #include "game/table/table_net.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include <QGuiApplication>
@@ -77,8 +78,32 @@ constexpr int PILL_FONT_SIZE = 15;
 // Over the table's views, under the results and the sheets.
 constexpr double PILL_Z = layers::RESULTS_SHEET - 1.0;
 
-double number_or(const Json& value, double fallback) {
-	return value.is_number() ? value.get<double>() : fallback;
+// A server setting in seconds, kept within bounds; the fallback when it is no finite number.
+double seconds_within(const Json& value, double fallback, double least, double most) {
+	if (!value.is_number() || !std::isfinite(value.get<double>())) {
+		return fallback;
+	}
+	return std::clamp(value.get<double>(), least, most);
+}
+
+// The host's batch with the counts that drive the deal's loops kept to this table: no more seats
+// than the roster has, no bigger hand than the engine can hold.
+Json bounded_by_table(Json events, int seats) {
+	if (!events.is_array()) {
+		return events;
+	}
+	for (Json& event : events) {
+		if (!event.is_object()) {
+			continue;
+		}
+		if (const auto players = event.find(event_keys::PLAYERS); players != event.end()) {
+			*players = std::clamp(json_int32(*players, 0), 0, seats);
+		}
+		if (const auto hand = event.find(event_keys::HAND_SIZE); hand != event.end()) {
+			*hand = std::clamp(json_int32(*hand, 0), 0, MAX_HAND_SIZE);
+		}
+	}
+	return events;
 }
 
 bool has_type(const Json& events, std::string_view type) {
@@ -262,6 +287,11 @@ void TableNet::_on_net_rejected(const std::string& reason) {
 	_table._submitting = false;
 	_table._refresh();
 	_say_status(Strings::text(std::string(words::REASON_PREFIX) + reason));
+	// The moves emptied when the action went out come back with the host's state: ask for it now
+	// rather than wait for the host's next step, which may be this seat's own.
+	if (_table._link) {
+		_table._link->request_resync();
+	}
 }
 
 void TableNet::_on_net_closed(const std::string& reason) {
@@ -390,29 +420,36 @@ void TableNet::own_seat_active() {
 // ---- Host: remote actions and absent seats ------------------------------------------------------
 
 QCoro::Task<> TableNet::_on_net_action(int seat, Json action) {
-	_come_back(seat);
+	_mark_present(seat, false);
 	if (_table._busy || _table._submitting || _table._applying) {
 		// The authority admitted it against the state in force, which stays in force until the
-		// running step ends: it is applied then, unless the table has moved on by another road.
-		_held = HeldAction{seat, std::move(action), _table._view_generation};
+		// running step ends: it is tried then.
+		_held[seat] = HeldAction{seat, std::move(action), _table._view_generation};
 		co_return;
 	}
 	if (_table._actor() != seat) {
+		if (_table._link) {
+			_table._link->refuse(seat, net_words::REJECT_NOT_YOUR_TURN);
+		}
 		co_return;
 	}
+	_mark_present(seat, true);
 	co_await _table._submit_for(seat, std::move(action));
 }
 
-void TableNet::_release_held_action() {
-	if (_held.seat < 0 || _table._busy || _table._submitting || _table._applying) {
-		return;
+void TableNet::_release_held_actions() {
+	while (!_held.empty() && !_table._busy && !_table._submitting && !_table._applying) {
+		HeldAction held = std::move(_held.begin()->second);
+		_held.erase(_held.begin());
+		if (held.view_generation != _table._view_generation || _table._actor() != held.seat) {
+			if (_table._link) {
+				_table._link->refuse(held.seat, net_words::REJECT_STALE);
+			}
+			continue;
+		}
+		_mark_present(held.seat, true);
+		_table._submit_for(held.seat, std::move(held.action));
 	}
-	HeldAction held = std::move(_held);
-	_held = HeldAction{};
-	if (held.view_generation != _table._view_generation || _table._actor() != held.seat) {
-		return;
-	}
-	_table._submit_for(held.seat, std::move(held.action));
 }
 
 void TableNet::poll(double seconds) {
@@ -424,20 +461,22 @@ void TableNet::poll(double seconds) {
 		}
 	}
 	if (_is_host()) {
-		_release_held_action();
+		_release_held_actions();
 	}
 }
 
 double TableNet::_turn_seconds() const {
+	// The command line may switch the clock off (0); the server's setting may not.
 	if (_table._turn_seconds_override >= 0.0) {
 		return _table._turn_seconds_override;
 	}
-	return number_or(Account::backend().setting(words::TURN_SECONDS_SETTING, TURN_SECONDS_DEFAULT),
-	                 TURN_SECONDS_DEFAULT);
+	return seconds_within(Account::backend().setting(words::TURN_SECONDS_SETTING, TURN_SECONDS_DEFAULT),
+	                      TURN_SECONDS_DEFAULT, MIN_TURN_SECONDS, MAX_TURN_SECONDS);
 }
 
 double TableNet::_away_grace() const {
-	return number_or(Account::backend().setting(words::AWAY_GRACE_SETTING, AWAY_GRACE_DEFAULT), AWAY_GRACE_DEFAULT);
+	return seconds_within(Account::backend().setting(words::AWAY_GRACE_SETTING, AWAY_GRACE_DEFAULT),
+	                      AWAY_GRACE_DEFAULT, MIN_AWAY_GRACE, MAX_AWAY_GRACE);
 }
 
 void TableNet::_tick_stand_ins(double seconds) {
@@ -454,6 +493,10 @@ void TableNet::_tick_stand_ins(double seconds) {
 		_turn_clock = 0.0;
 	}
 	if (actor < 0 || _stand_ins.count(actor) == 0) {
+		return;
+	}
+	// With the settings screen open the own seat's person is busy there: its clock waits.
+	if (_table._settings_open && actor == _table._seat) {
 		return;
 	}
 	_turn_clock += seconds;
@@ -505,10 +548,12 @@ void TableNet::_go_away(int seat) {
 	}
 }
 
-void TableNet::_come_back(int seat) {
+void TableNet::_come_back(int seat) { _mark_present(seat, true); }
+
+void TableNet::_mark_present(int seat, bool restart_clock) {
 	_left_seats.erase(seat);
 	_dropped_at.erase(seat);
-	if (seat == _clock_seat) {
+	if (restart_clock && seat == _clock_seat) {
 		_turn_clock = 0.0;
 	}
 	if (!is_away(seat)) {
@@ -563,7 +608,7 @@ QCoro::Task<> TableNet::_pump() {
 		Json item = std::move(_inbox.front());
 		_inbox.pop_front();
 		if (json_string(member(item, net_keys::KIND)) == NetProtocol::EVENTS) {
-			const Json events = std::move(item[net_keys::EVENTS]);
+			const Json events = bounded_by_table(std::move(item[net_keys::EVENTS]), static_cast<int>(t._net_roster.size()));
 			_note_new_round(events);
 			// The own hand changes only when the host's state is adopted: this clears the own marks
 			// after an own play and notes grudges; no arrivals are marked here.
@@ -638,6 +683,11 @@ void TableNet::_adopt_from_host(const Json& payload) {
 		_note_new_round(missed);
 		t._absorb_events(missed);
 		t._observe(missed);
+	}
+	// A state that ends the round without the scoring having reached this table (a catch-up that
+	// skipped it) still gets its results: the points it never saw show as 0.
+	if (round_is_over(phase_of(t._view)) && t._round_points.size() != t._players.size()) {
+		t._round_points.resize(t._players.size(), 0);
 	}
 }
 
@@ -717,9 +767,13 @@ void TableNet::_say_link(const std::string& text, const QColor& tint) {
 	box.border_color = tint;
 	_link_pill->set_style(box);
 	_link_note->set_color(tint);
+	const QString before = pill_text();
 	_link_note->set_text(QString::fromStdString(text));
 	_place_pill();
 	_link_pill->setVisible(!text.empty());
+	if (pill_text() != before) {
+		emit pill_changed(pill_text());
+	}
 }
 
 void TableNet::_place_pill() {
@@ -736,8 +790,9 @@ void TableNet::_place_pill() {
 }
 
 void TableNet::_hush_link() {
-	if (!_link_pill.isNull()) {
+	if (!_link_pill.isNull() && _link_pill->isVisible()) {
 		_link_pill->setVisible(false);
+		emit pill_changed(QString());
 	}
 }
 
@@ -769,6 +824,8 @@ void TableNet::_say_table_ended() {
 	if (!_ended_sheet.isNull()) {
 		return;
 	}
+	// Leaving needs no confirming any more: the one sheet left offers the way home.
+	_table._dismiss_leave();
 	const QString title = QString::fromStdString(Strings::text(ui_keys::TABLE_ENDED_TITLE));
 	const QString body =
 		QString::fromStdString(Strings::text(ui_keys::TABLE_ENDED_BODY, {_table._name_of(LobbyState::HOST_SEAT)}));

@@ -44,6 +44,12 @@ public:
 	static constexpr double BACK_NOTICE_SECONDS = 2.5;
 	static constexpr int CHASE_ATTEMPTS = 8;
 	static constexpr double CHASE_SECONDS = 1.5;
+	// Bounds on the server's "turn_seconds" and "away_grace_seconds": a value of 0 or below (or
+	// none that is a number) would time nobody out, and a huge one the same in effect.
+	static constexpr double MIN_TURN_SECONDS = 5.0;
+	static constexpr double MAX_TURN_SECONDS = 600.0;
+	static constexpr double MIN_AWAY_GRACE = 2.0;
+	static constexpr double MAX_AWAY_GRACE = 120.0;
 	// Pill tints.
 	static inline const QColor LINK_WARN{0xf5, 0xc5, 0x18};
 	static inline const QColor LINK_OK{0x2e, 0x8b, 0x57};
@@ -99,6 +105,13 @@ public:
 	ConfirmSheet* table_ended_sheet() const { return _ended_sheet.data(); }
 	bool is_away(int seat) const { return _away.count(seat) > 0 && _away.at(seat); }
 
+signals:
+	// The pill's text changed ("" when it was hidden): a note can come and go inside one frame (a
+	// quick rejoin), so what it showed is told as it happens, not only as a frame finds it.
+	void pill_changed(const QString& text);
+
+public:
+
 	// ---- Operations ---------------------------------------------------------------------------
 	QCoro::Task<> _chase_state();
 	QCoro::Task<> _on_net_action(int seat, Json action);
@@ -131,8 +144,13 @@ private:
 	bool _is_client() const;
 	void _say_status(const std::string& text);
 	void _place_pill();
-	// Host: an admitted action that arrived while the table was busy, applied once it is free.
-	void _release_held_action();
+	// Host: the admitted actions that arrived while the table was busy (one per seat, the latest),
+	// applied once it is free; one the table has moved past is refused as stale, so that its
+	// client asks for the state again instead of waiting without moves.
+	void _release_held_actions();
+	// Host: the seat counts as present again; restart_clock also restarts its turn clock when it is
+	// the timed seat (only an action the table takes does).
+	void _mark_present(int seat, bool restart_clock);
 	// Client: a batch that deals closes the last round's results and clears its marks.
 	void _note_new_round(const Json& events);
 	// Client under "--auto": its own bot answers a state that offers moves.
@@ -162,7 +180,7 @@ private:
 		Json action;
 		int view_generation = -1;
 	};
-	HeldAction _held;
+	std::map<int, HeldAction> _held;
 
 	// The pill and the table-ended sheet.
 	QPointer<Panel> _link_pill;

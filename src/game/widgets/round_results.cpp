@@ -438,8 +438,10 @@ RoundResults::Row* RoundResults::_add_row(int seat, const std::string& name, con
 			step = std::max(1.0, (fan_room - card.width()) / (n - 1));
 		}
 		for (int i = 0; i < n; ++i) {
-			auto* view = new CardView(QString::fromStdString(hand[static_cast<std::size_t>(i)]), card, true,
-			                          Qt::transparent, fan);
+			const std::string& code = hand[static_cast<std::size_t>(i)];
+			// A card not known by its face (another seat's, at a joined table) shows its back.
+			auto* view = code.empty() ? CardView::face_down(card, fan)
+			                          : new CardView(QString::fromStdString(code), card, true, Qt::transparent, fan);
 			view->set_disabled(true);
 			view->set_pointer_mode(PointerMode::IGNORE);
 			view->setPos(i * step, 0);

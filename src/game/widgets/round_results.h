@@ -72,7 +72,7 @@ public:
 
 	// Fills and shows the sheet; finishes after the entrance and the knockout sequence.
 	//   names         the players' names by seat; one row each
-	//   hands         every seat's ending hand (card codes), one for every seat named
+	//   hands         every seat's ending hand (card codes, "" for a card shown by its back), one for every seat named
 	//   round_points  this round's points by seat (missing: 0)
 	//   totals        the match totals by seat (missing: 0)
 	//   winner        the seat that won the round

@@ -51,7 +51,8 @@ struct Device {
 	Json log = Json::array();
 	int rounds_ended = 0;
 	int leave_requests = 0;
-	// Every text the pill showed, in order, once each time it changed.
+	// Every text the pill showed, in order, once each time it changed (as the table tells it, so a
+	// note that came and went inside one frame is there too).
 	std::vector<QString> pill_texts;
 
 	explicit Device(std::string player) : name(std::move(player)) {
@@ -74,6 +75,7 @@ struct Device {
 		});
 		QObject::connect(table, &TableScreen::round_ended, table, [this] { ++rounds_ended; });
 		QObject::connect(table, &TableScreen::leave_requested, table, [this] { ++leave_requests; });
+		QObject::connect(table->net(), &TableNet::pill_changed, table, [this](const QString& text) { note_pill(text); });
 		table->supply_options(parse_options(args));
 		table->set_up();
 	}
@@ -83,10 +85,11 @@ struct Device {
 		table = nullptr;
 	}
 	void note_pill() {
-		if (table == nullptr) {
-			return;
+		if (table != nullptr) {
+			note_pill(table->net()->pill_text());
 		}
-		const QString now = table->net()->pill_text();
+	}
+	void note_pill(const QString& now) {
 		if (pill_texts.empty() || pill_texts.back() != now) {
 			pill_texts.push_back(now);
 		}
@@ -137,8 +140,8 @@ struct Device {
 		}
 		return out;
 	}
-	void press(CardView* card) {
-		const QPointF at = card->mapToScene(QRectF(QPointF(0, 0), card->card_size()).center());
+	void press(CardView* card) { click(card->mapToScene(QRectF(QPointF(0, 0), card->card_size()).center())); }
+	void click(QPointF at) {
 		for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
 			QGraphicsSceneMouseEvent e(type);
 			e.setScenePos(at);

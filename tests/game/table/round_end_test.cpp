@@ -402,14 +402,16 @@ TEST_F(RoundEndTest, PlayAgainByHandBeforeTheHoldLeavesOneRestart) {
 	EXPECT_EQ(deals_in(*rig), 1);
 }
 
-TEST_F(RoundEndTest, AHostedTableNeverRestartsByItself) {
-	use({"--play-again", "0.1", "--anim", "0", "--think", "0"});
+// A host deals again by itself (its clients cannot), but only after a hold long enough to read
+// its sheet; the deal itself is shown at a networked table (table_net_test).
+TEST_F(RoundEndTest, AHostedTableKeepsItsSheetForItsHold) {
+	use({"--anim", "0", "--think", "0"});
 	stage_finish({{"9C"}, {"4C"}}, {0, 0, 0}, {}, false, 100);
 	// The host's own seat plays on the same road; only the mode differs.
 	rig->table->_mode = Launch::Mode::HOST;
 	ASSERT_TRUE(go_out());
 	ASSERT_NE(sheet(), nullptr);
-	rig->clock.advance(30'000);
+	rig->clock.advance(static_cast<std::int64_t>(RoundEnd::HOST_DEAL_HOLD * 1000) - 1000);
 	table_test::flush();
 	EXPECT_EQ(deals_in(*rig), 0);
 	EXPECT_NE(sheet(), nullptr);

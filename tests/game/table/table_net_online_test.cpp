@@ -10,6 +10,7 @@
 #include "net/nakama_transport.h"
 #include "net/server_match.h"
 #include "online/account.h"
+#include "online/backend.h"
 #include "support/nakama_stand_in.h"
 
 namespace kadi {
@@ -106,11 +107,14 @@ TEST_F(OnlineTable, AHostWhoseSocketDropsShowsItReconnectingAndPlaysOn) {
 	ASSERT_TRUE(run_until([&] { return host().pill_showed(text_of("net.reconnected")); }, 60'000));
 	EXPECT_EQ(host().table->net()->table_ended_sheet(), nullptr);
 	EXPECT_EQ(host().link->role, NetLink::Role::HOST);
-	// The note goes after a moment, and the guest is back at the table.
-	ASSERT_TRUE(run_until([&] { return host().pill().isEmpty() || host().pill() == text_of("net.seat_back", {std::string("Ana")}); }, 10'000));
-	run_for(3'000);
-	EXPECT_TRUE(host().pill_showed(text_of("net.seat_back", {std::string("Ana")})));
-	EXPECT_TRUE(host().pill().isEmpty()) << host().pill().toStdString();
+	// The guest comes back to its seat, the notes go after a moment, and the guest follows the
+	// host's table again.
+	const QString back = text_of("net.seat_back", {std::string("Ana")});
+	ASSERT_TRUE(run_until([&] { return host().pill_showed(back); }, 60'000));
+	EXPECT_TRUE(run_until([&] { return host().pill().isEmpty(); }, 30'000)) << host().pill().toStdString();
+	EXPECT_TRUE(run_until([&] { return devices[1]->log == host().log; }, 60'000))
+		<< "guest events " << devices[1]->log.size() << ", host events " << host().log.size();
+	EXPECT_EQ(host().table->net()->table_ended_sheet(), nullptr);
 }
 
 TEST_F(OnlineTable, AHostThatCannotGetBackEndsItsTableWithTheSheet) {
@@ -131,6 +135,27 @@ TEST_F(OnlineTable, AHostThatCannotGetBackEndsItsTableWithTheSheet) {
 	EXPECT_TRUE(run_until([&] { return devices[1]->pill() == text_of("net.lost"); }, 120'000));
 	emit sheet->stay_button()->clicked();
 	EXPECT_EQ(host().leave_requests, 1);
+}
+
+// The server's turn clock of 0 would leave a person who walked away holding the table for ever: the
+// table keeps the server's value within bounds.
+TEST_F(OnlineTable, AServerTurnClockOfNothingStillTimesAPersonOut) {
+	server.set_rpc("get_config", [](const std::string&, const std::string&) {
+		return test::RpcReply::success(R"({"ok": true, "turn_seconds": 0, "away_grace_seconds": -3})");
+	});
+	const NetResult signed_in = QCoro::waitFor(Account::sign_in("Host"));
+	ASSERT_TRUE(signed_in.ok()) << signed_in.detail;
+	const Json config = QCoro::waitFor(Account::backend().fetch_config());
+	ASSERT_EQ(json_int(member(config, "turn_seconds"), -1), 0) << config.dump();
+	open_online_lobby();
+	ASSERT_FALSE(HasFailure());
+	// No "--turn-seconds": the server's setting is the one in force.
+	open_tables({"--anim", "0", "--think", "0"}, AUTO);
+	ASSERT_TRUE(run_until([&] { return !host().log.empty(); }, 60'000));
+	const std::int64_t dealt_at = clock.now_ms();
+	ASSERT_TRUE(run_until([&] { return host().pill_showed(text_of("net.stand_in_you")); }, 120'000));
+	EXPECT_GE(clock.now_ms() - dealt_at, static_cast<std::int64_t>(TableNet::MIN_TURN_SECONDS * 1000) - FRAME);
+	EXPECT_TRUE(host().table->net()->is_away(0));
 }
 
 }  // namespace

@@ -6,13 +6,45 @@
 
 #include "game/table/net_table_support.h"
 
+#include "game/table/round_end.h"
+#include "game/table/table_seams.h"
+#include "game/table/table_toolbar.h"
 #include "game/ui/confirm_sheet.h"
+#include "game/widgets/round_results.h"
 
 namespace kadi {
 namespace {
 
 using namespace net_table_test;
 using table_test::flush;
+
+// An item of the toolbar's menu, as the person presses it: the menu first, then the item.
+void open_menu_item(Device& d, std::string_view item_name, const std::function<void(std::int64_t)>& run_for) {
+	for (std::string_view name : {toolbar_keys::NAV_TOGGLE, item_name}) {
+		QGraphicsObject* item = nullptr;
+		for (QGraphicsItem* it : d.scene.items()) {
+			QGraphicsObject* object = it->toGraphicsObject();
+			if (object != nullptr && object->isVisible() &&
+			    object->objectName() == QLatin1String(name.data(), static_cast<int>(name.size()))) {
+				item = object;
+				break;
+			}
+		}
+		ASSERT_NE(item, nullptr) << "no visible " << name;
+		d.click(item->mapToScene(item->boundingRect().center()));
+		run_for(400);
+	}
+}
+
+std::size_t visible_sheets(const Device& d) {
+	std::size_t count = 0;
+	for (QGraphicsItem* item : d.scene.items()) {
+		if (auto* sheet = dynamic_cast<ConfirmSheet*>(item->toGraphicsObject()); sheet != nullptr && sheet->isVisible()) {
+			++count;
+		}
+	}
+	return count;
+}
 
 // ---- A whole round ---------------------------------------------------------------------------------
 
@@ -293,10 +325,13 @@ TEST_F(ScriptedHost, ARejectedActionShowsTheReasonAndLeavesNoLiveControlsUntilTh
 	EXPECT_EQ(member(member(sent(NetProtocol::ACTION).front(), "d"), "action"), draw_only.front());
 	EXPECT_EQ(json_string(member(sent(NetProtocol::ACTION).front(), "tok")), "tok-ana");
 
+	// Each refusal shows its reason and asks the host for the state again.
 	for (const std::string reason : {"not_your_turn", "illegal", "stale", "unknown_token"}) {
+		const std::size_t asked = sent(NetProtocol::RESUME).size();
 		say(NetProtocol::REJECT, {{"reason", reason}});
 		run_for(500);
 		EXPECT_EQ(ana().status(), text_of("net." + reason)) << reason;
+		EXPECT_EQ(sent(NetProtocol::RESUME).size(), asked + 1) << reason;
 	}
 	run_for(5'000);
 	EXPECT_EQ(sent(NetProtocol::ACTION).size(), 1u) << "no move was on offer after the rejection";
@@ -307,6 +342,20 @@ TEST_F(ScriptedHost, ARejectedActionShowsTheReasonAndLeavesNoLiveControlsUntilTh
 	EXPECT_TRUE(run_until([&] { return sent(NetProtocol::ACTION).size() == 2; }, 10'000));
 }
 
+TEST_F(ScriptedHost, AClientCaughtUpPastTheScoringStillSeesTheResults) {
+	ana().open_table(Launch::Mode::CLIENT, roster, {"--anim", "0"});
+	publish(dealt.events);
+	ASSERT_TRUE(run_until([&] { return ana().hand() == hand_of(state.view_for(SEAT)); }, 10'000));
+	// The rest of the round never reaches Ana: only the state it ended in, as a catch-up brings it.
+	for (int i = 0; i < 2000 && state.phase != Phase::ROUND_OVER && state.phase != Phase::MATCH_OVER; ++i) {
+		step();
+	}
+	ASSERT_TRUE(state.phase == Phase::ROUND_OVER || state.phase == Phase::MATCH_OVER);
+	say(NetProtocol::STATE, NetLink::state_payload(state, SEAT, 1));
+	ASSERT_TRUE(run_until([&] { return ana().table->round_end()->results() != nullptr; }, 10'000))
+		<< "the round is over but the client shows no results";
+}
+
 TEST_F(ScriptedHost, AHostThatEndsTheTableLeavesTheClientOnlyTheWayHome) {
 	ana().open_table(Launch::Mode::CLIENT, roster, {"--anim", "0"});
 	publish(dealt.events);
@@ -314,10 +363,15 @@ TEST_F(ScriptedHost, AHostThatEndsTheTableLeavesTheClientOnlyTheWayHome) {
 	say(NetProtocol::GONE, {{"seat", 2}, {"reason", "dropped"}});
 	run_for(100);
 	EXPECT_EQ(ana().pill(), text_of("net.seat_gone", {std::string("Robo")}));
+	// The person was about to leave when the host ended the table: only the table-ended sheet stays.
+	open_menu_item(ana(), toolbar_keys::HOME, [&](std::int64_t ms) { run_for(ms); });
+	ASSERT_EQ(visible_sheets(ana()), 1u) << "no leave sheet";
 	say(NetProtocol::BYE, {{"reason", "host_ended"}});
 	run_for(100);
+	EXPECT_EQ(visible_sheets(ana()), 1u);
 	ConfirmSheet* sheet = ana().table->net()->table_ended_sheet();
 	ASSERT_NE(sheet, nullptr);
+	EXPECT_TRUE(sheet->isVisible());
 	EXPECT_EQ(sheet->title_label()->text(), text_of("net.table_ended_title"));
 	EXPECT_EQ(sheet->body_label()->text(), text_of("net.table_ended_body", {std::string("Hana")}));
 	EXPECT_TRUE(ana().pill().isEmpty());
@@ -421,6 +475,108 @@ TEST_F(NetTable, BadActionsFromTheNetworkAreAnsweredWithTheirReasonAndChangeNoth
 	const std::size_t events_before = host().log.size();
 	ana.link->send_action(offered.front());
 	EXPECT_TRUE(run_until([&] { return host().log.size() > events_before; }, 1'000));
+}
+
+TEST_F(NetTable, AnActionThatReachesABusyHostIsTakenWhenTheStepInHandEnds) {
+	open_lobby(Wire::LOOPBACK, {"Ana"}, 1);
+	ASSERT_FALSE(HasFailure());
+	Device& ana = *devices[1];
+	std::vector<std::string> rejections;
+	std::vector<Json> states;
+	QObject::connect(ana.link.get(), &NetLink::rejected, ana.link.get(), [&](const std::string& r) { rejections.push_back(r); });
+	QObject::connect(ana.link.get(), &NetLink::state_received, ana.link.get(), [&](const Json& p) { states.push_back(p); });
+	// Every step plays at full length: a state offering Ana moves reaches her while the host
+	// still plays the step that led to it, and she answers at once.
+	host().open_table(Launch::Mode::HOST, roster, {"--auto", "--anim", "1", "--think", "0"});
+	int answered = 0;
+	for (int turn = 0; turn < 3; ++turn) {
+		ASSERT_TRUE(run_until([&] { return !states.empty() && !member(states.back(), "legal").empty(); }, 60'000))
+			<< "turn " << turn;
+		const std::size_t events_before = host().log.size();
+		const Json move = member(states.back(), "legal").front();
+		states.clear();
+		ana.link->send_action(move);
+		ASSERT_TRUE(run_until([&] { return host().log.size() > events_before || !rejections.empty(); }, 60'000));
+		EXPECT_TRUE(rejections.empty()) << rejections.front();
+		ASSERT_GT(host().log.size(), events_before) << "turn " << turn;
+		EXPECT_EQ(member(host().log[events_before], "player"), 1) << "turn " << turn;
+		++answered;
+	}
+	EXPECT_EQ(answered, 3);
+}
+
+struct QuietSettings final : TableSettingsScreen {
+	int opened = 0;
+	void open(const HouseRules&, const Json&) override { ++opened; }
+	void close() { on_hidden(); }
+};
+
+TEST_F(NetTable, WithTheSettingsOpenAtTheHostItsOwnClockWaitsButARemoteSeatIsStillPlayedFor) {
+	QuietSettings* settings = nullptr;
+	TableScreen::set_settings_factory([&](TableScreen&) {
+		auto screen = std::make_unique<QuietSettings>();
+		settings = screen.get();
+		return screen;
+	});
+	open_lobby(Wire::LOOPBACK, {"Ana"});
+	ASSERT_FALSE(HasFailure());
+	// Ana has a link but no table: she never moves, and the turn clock plays for her.
+	host().open_table(Launch::Mode::HOST, roster, {"--anim", "0", "--think", "0", "--turn-seconds", "2"});
+	const auto to_move = [&](int seat) {
+		return host().link->state() != nullptr && NetAuthority::actor_of(host().link->state()) == seat &&
+		       host().link->state()->phase == Phase::PLAY;
+	};
+	ASSERT_TRUE(run_until([&] { return to_move(1); }, 60'000));
+	open_menu_item(host(), toolbar_keys::SETTINGS, [&](std::int64_t ms) { run_for(ms); });
+	ASSERT_NE(settings, nullptr);
+	ASSERT_EQ(settings->opened, 1);
+
+	const std::size_t events_before = host().log.size();
+	ASSERT_TRUE(run_until([&] { return host().log.size() > events_before; }, 30'000)) << "nobody played for Ana";
+	EXPECT_TRUE(host().table->net()->is_away(1));
+	// Then the host's own seat is to move, and its person is in the settings: nothing happens.
+	ASSERT_TRUE(run_until([&] { return to_move(0); }, 60'000));
+	const std::size_t waiting = host().log.size();
+	run_for(20'000);
+	EXPECT_EQ(host().log.size(), waiting);
+	// Back from the settings, the own clock runs again.
+	settings->close();
+	EXPECT_TRUE(run_until([&] { return host().log.size() > waiting; }, 30'000));
+	TableScreen::set_settings_factory({});
+}
+
+TEST_F(NetTable, AHostDealsAgainAfterItsHoldAndTheClientsSheetShowsBacksAndClosesForTheDeal) {
+	open_lobby(Wire::LOOPBACK, {"Ana"});
+	ASSERT_FALSE(HasFailure());
+	// The host's person never moves: the turn clock plays the round for it.
+	open_tables({"--anim", "0", "--think", "0", "--turn-seconds", "1"}, AUTO);
+	Device& ana = *devices[1];
+	ASSERT_TRUE(run_until([&] { return host().rounds_ended > 0 && ana.rounds_ended > 0; }));
+	const std::int64_t ended_at = clock.now_ms();
+	ASSERT_NE(ana.table->round_end()->results(), nullptr);
+	// Ana knows the host's last cards only by their number: that many backs on her sheet.
+	std::size_t backs = 0;
+	for (QGraphicsItem* item : ana.scene.items()) {
+		auto* card = qgraphicsitem_cast<CardView*>(item);
+		if (card == nullptr || !card->is_back()) {
+			continue;
+		}
+		for (QGraphicsItem* up = card->parentItem(); up != nullptr; up = up->parentItem()) {
+			if (dynamic_cast<RoundResults*>(up->toGraphicsObject()) != nullptr) {
+				++backs;
+				break;
+			}
+		}
+	}
+	EXPECT_EQ(backs, host_state().hand_of(0).size());
+
+	const auto deals = [](const Json& log) {
+		return std::count_if(log.begin(), log.end(), [](const Json& e) { return json_string(member(e, "type")) == "cards_dealt"; });
+	};
+	ASSERT_TRUE(run_until([&] { return deals(ana.log) >= 2; }, 120'000));
+	EXPECT_GE(clock.now_ms() - ended_at, static_cast<std::int64_t>(RoundEnd::HOST_DEAL_HOLD * 1000) - FRAME);
+	EXPECT_EQ(ana.table->round_end()->results(), nullptr) << "the client plays the new round under its old sheet";
+	EXPECT_TRUE(run_until([&] { return ana.hand() == hand_of(host_state().view_for(1)); }, 10'000));
 }
 
 TEST(StandInStep, FollowsTheDecisionTable) {
