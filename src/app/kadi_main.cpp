@@ -6,6 +6,8 @@
 
 #include "app/game_program.h"
 #include "app/program_help.h"
+#include "game/lobby/lobby_screen.h"
+#include "game/table/table_capture.h"
 #include "game/table/table_options.h"
 #include "game/table/table_program.h"
 #include "platform/program_switches.h"
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
 	// Help needs no display: answered before the platform is chosen.
 	if (kadi::asks_for_help(args)) {
 		std::cout << kadi::table_help_text(kadi::program_help::program_of(argc, argv, "kadi"))
-		          << kadi::program_help_text();
+		          << kadi::program_help_text() << kadi::LobbyScreen::help_text();
 		return 0;
 	}
 	const kadi::FirstScreen first = kadi::first_screen_of(args);
@@ -29,5 +31,7 @@ int main(int argc, char** argv) {
 		return 1;
 	}
 	QApplication app(argc, argv);
+	// Tables write their captures ("--capture", "--auto", the record_games setting).
+	kadi::install_table_capture();
 	return kadi::run_game(app, first.path);
 }

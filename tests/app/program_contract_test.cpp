@@ -294,12 +294,12 @@ TEST(SwitchComplaints, FollowTheProgramsWayOfReadingValues) {
 // ---- An unattended game always ends -------------------------------------------------------------
 
 TEST_F(ProgramTest, AnAutoRunThatCannotPlayItsScenarioEndsAndSaysWhy) {
-	const std::string scenario = write("s.json", R"({"hands": [["7H"], ["9D"]], "top": "5H"})");
+	const std::string scenario = write("s.json", R"({"hands": [["7H"]], "top": "5H"})");
 	const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
 	const ToolRun ran = run("kadi", {"--auto", "--scenario", scenario});
 	ASSERT_NE(ran.exit_code, -1) << "kadi --auto --scenario never ended\n" << ran.err;
 	EXPECT_NE(ran.exit_code, 0);
-	EXPECT_TRUE(has_line(ran.err_lines(), "[scenario] this build cannot play scenario " + scenario)) << ran.err;
+	EXPECT_TRUE(has_line(ran.err_lines(), "scenario: " + scenario + " needs at least two hands")) << ran.err;
 }
 
 // A table on a platform that shows no window would wait for ever for a player who cannot see it.

@@ -18,7 +18,6 @@ inline constexpr std::string_view SUBMIT_WHILE_BUSY = "refused while the table i
 inline constexpr std::string_view NO_STATE = "the engine was reached with no state (mode %d)";
 inline constexpr std::string_view LEAVING_AFTER = "leaving the table (--leave-after)";
 inline constexpr std::string_view NO_NETWORKED_TABLE = "this build cannot seat a networked table (mode %d)";
-inline constexpr std::string_view NO_SCENARIO_PLAY = "this build cannot play scenario %s";
 inline constexpr std::string_view DRIVER_STOPPED = "the driver stopped: player %d offered a refused move";
 inline constexpr std::string_view AUTO_RUN_STUCK = "the automatic run cannot go on: no seat can move and the round is not over";
 inline constexpr std::string_view UNKNOWN_SWITCH = "unknown switch %s (ignored)";

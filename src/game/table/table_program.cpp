@@ -9,6 +9,8 @@
 #include "game/table/program_end.h"
 #include "game/table/table_keys.h"
 #include "game/table/table_options.h"
+#include "game/table/table_outputs.h"
+#include "game/table/table_scenario.h"
 #include "game/table/table_screen.h"
 #include "locale/text_format.h"
 #include "platform/user_args.h"
@@ -39,7 +41,8 @@ bool prepare_game_platform(bool ends_by_itself) {
 	// No screen: only a run that ends by itself can go on. Read quietly: the table names bad
 	// switches itself once it starts.
 	const TableOptions options = read_options(user_arguments()).options;
-	if (ends_by_itself || options.auto_mode || options.leave_after >= 0.0) {
+	if (ends_by_itself || options.auto_mode || options.leave_after >= 0.0 || !options.shot.empty() ||
+	    !options.film.empty()) {
 		if (platform.empty()) {
 			qputenv(table_keys::PLATFORM_VARIABLE.data(), QByteArray(table_keys::OFFSCREEN_PLATFORM.data()));
 		}
@@ -96,8 +99,26 @@ void start_table(TableScreen& table, bool windowed) {
 			end_program(0);
 		}
 	});
+	// A scenario's unattended run ends when its script has played (its round may not end), or at
+	// once, non-zero, when the file cannot be played (the reason is on the error stream).
+	const auto scenario_unattended = [screen, windowed] {
+		return !windowed && screen->_auto && screen->_leave_after < 0.0 && !screen->_scenario_path.empty();
+	};
+	QObject::connect(screen->scenario(), &TableScenario::script_finished, screen, [scenario_unattended] {
+		if (scenario_unattended()) {
+			end_program(0);
+		}
+	});
+	QObject::connect(screen->scenario(), &TableScenario::failed, screen, [scenario_unattended] {
+		if (scenario_unattended()) {
+			end_program(CANNOT_GO_ON_EXIT);
+		}
+	});
 	table.set_up();
-	const bool unattended = !windowed && table._auto && table._leave_after < 0.0;
+	// A screenshot or film run ends when its picture is saved, not with the round.
+	const bool picture_run = table._outputs != nullptr && table._outputs->runs();
+	const bool unattended =
+		!windowed && table._auto && table._leave_after < 0.0 && table._scenario_path.empty() && !picture_run;
 	rules->after_round = unattended && table._play_again_hold < 0.0;
 	rules->after_match = unattended && table._play_again_hold >= 0.0;
 }

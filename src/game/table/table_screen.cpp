@@ -27,7 +27,9 @@
 #include "game/table/round_end.h"
 #include "game/table/table_layout.h"
 #include "game/table/table_net.h"
+#include "game/table/table_outputs.h"
 #include "game/table/table_play_log.h"
+#include "game/table/table_scenario.h"
 #include "game/table/table_stage.h"
 #include "game/table/table_keys.h"
 #include "game/table/table_toolbar.h"
@@ -83,7 +85,8 @@ bool is_headless_platform() {
 
 TableScreen::TableScreen(QGraphicsItem* parent)
     : QGraphicsObject(parent), _round_end(std::make_unique<RoundEnd>(*this)),
-      _play_log(std::make_unique<TablePlayLog>(*this)), _net(std::make_unique<TableNet>(*this)) {
+      _play_log(std::make_unique<TablePlayLog>(*this)), _net(std::make_unique<TableNet>(*this)),
+      _scenario(std::make_unique<TableScenario>(*this)) {
 	connect(_round_end.get(), &RoundEnd::results_shown, this, &TableScreen::round_ended);
 	// later: the home of the results sheet asks before a match in progress is given up.
 	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _go_home(); });
@@ -287,7 +290,9 @@ void TableScreen::set_up() {
 	} else {
 		_start_round(options.seed != 0 ? options.seed : _random_seed());
 	}
-	// later: the film and screenshot runs.
+	// The film and screenshot runs.
+	_outputs = new TableOutputs(*this);
+	_outputs->start(options);
 }
 
 void TableScreen::_size_window() {
@@ -346,13 +351,7 @@ void TableScreen::_tell_bots_the_deck() {
 
 QCoro::Task<> TableScreen::_start_round(std::int64_t game_seed) {
 	if (!_scenario_path.empty()) {
-		// later: scenario play.
-		const std::string reason = format_text(table_keys::NO_SCENARIO_PLAY, {_scenario_path});
-		if (_auto) {
-			end_program_unable(table_keys::SCENARIO_TAG, reason);  // nobody is there to leave the table
-		} else {
-			log_line(table_keys::SCENARIO_TAG, reason);
-		}
+		co_await _scenario->_start_scenario();
 		co_return;
 	}
 	_bank_match();

@@ -46,6 +46,8 @@ class KadiShout;
 class RoundEnd;
 class TablePlayLog;
 class TableNet;
+class TableOutputs;
+class TableScenario;
 class TableStage;
 class TableToolbar;
 class TableLayout;
@@ -260,6 +262,11 @@ public:
 	// the link's pill (every hook does nothing at a local table).
 	std::unique_ptr<TableNet> _net;
 	TableNet* net() const { return _net.get(); }
+	// Scenario play: the staged position and its script, in place of a deal.
+	std::unique_ptr<TableScenario> _scenario;
+	TableScenario* scenario() const { return _scenario.get(); }
+	// Screenshot and film runs ("--shot", "--film"), started at the end of set-up.
+	TableOutputs* _outputs = nullptr;
 	// On a client, the host's verdict whether the own seat is on Kadi; none before the first.
 	std::optional<bool> _remote_kadi_reachable;
 	// Opens the play log from the local seat (over the results when they show); nothing while one
@@ -332,6 +339,8 @@ signals:
 
 private:
 	friend class TableNet;
+	friend class TableScenario;
+	friend class TableOutputs;
 	void _seat_local(std::int64_t game_seed);
 	void _tell_bots_the_deck();
 	void _observe(const Json& events);
