@@ -78,6 +78,8 @@ struct Peer {
 		QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 		env.insert("KADI_USER_DIR", home.path());
 		env.insert("QT_QPA_PLATFORM", "offscreen");
+		// Under the leak checker, what Qt's network manager keeps to the end is not counted.
+		env.insert("LSAN_OPTIONS", "suppressions=" + QString(KADI_LSAN_NETWORK));
 		process->setProcessEnvironment(env);
 		QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
 		                 [this] { out += process->readAllStandardOutput(); });
