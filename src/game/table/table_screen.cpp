@@ -21,11 +21,10 @@
 #include "engine/legal_moves.h"
 #include "fx/animation_director.h"
 #include "game/table/kadi_shout.h"
-#include "game/ui/confirm_sheet.h"
-#include "game/ui/ui_keys.h"
 #include "game/table/program_end.h"
 #include "game/table/round_end.h"
 #include "game/table/table_layout.h"
+#include "game/table/table_leave.h"
 #include "game/table/table_net.h"
 #include "game/table/table_outputs.h"
 #include "game/table/table_play_log.h"
@@ -86,7 +85,7 @@ bool is_headless_platform() {
 TableScreen::TableScreen(QGraphicsItem* parent)
     : QGraphicsObject(parent), _round_end(std::make_unique<RoundEnd>(*this)),
       _play_log(std::make_unique<TablePlayLog>(*this)), _net(std::make_unique<TableNet>(*this)),
-      _scenario(std::make_unique<TableScenario>(*this)) {
+      _scenario(std::make_unique<TableScenario>(*this)), _leave(std::make_unique<TableLeave>(*this)) {
 	connect(_round_end.get(), &RoundEnd::results_shown, this, &TableScreen::round_ended);
 	// later: the home of the results sheet asks before a match in progress is given up.
 	connect(_round_end.get(), &RoundEnd::home_requested, this, [this] { _go_home(); });
@@ -518,77 +517,15 @@ std::vector<int> TableScreen::_as_scores(const std::vector<int>& source, int cou
 	return out;
 }
 
-ConfirmSheet* TableScreen::leave_sheet() const { return _leave_sheet.data(); }
+ConfirmSheet* TableScreen::leave_sheet() const { return _leave->sheet(); }
 
-bool TableScreen::_leaving_loses_a_game() const {
-	return _view.is_object() && !_view.empty() && _phase() != static_cast<int>(Phase::MATCH_OVER);
-}
+void TableScreen::_go_home() { _leave->go_home(); }
 
-void TableScreen::_go_home() {
-	if (_net && _net->table_ended_sheet() != nullptr) {
-		_leave_now();
-		return;
-	}
-	if (_leaving_loses_a_game()) {
-		_ask_to_leave();
-		return;
-	}
-	_leave_now();
-}
+void TableScreen::_ask_to_leave() { _leave->ask(); }
 
-void TableScreen::_ask_to_leave() {
-	if (!_leave_sheet.isNull()) {
-		return;
-	}
-	std::string_view body_key = ui_keys::LEAVE_BODY;
-	if (_mode == Launch::Mode::CLIENT) {
-		body_key = ui_keys::LEAVE_BODY_ONLINE;
-	} else if (_mode == Launch::Mode::HOST) {
-		body_key = ui_keys::LEAVE_BODY_HOST;
-	}
-	const auto text = [](std::string_view key) { return QString::fromStdString(Strings::text(key)); };
-	auto* sheet = new ConfirmSheet(text(ui_keys::LEAVE_TITLE), text(body_key), text(ui_keys::LEAVE_CONFIRM),
-	                               text(ui_keys::LEAVE_STAY), this, boundingRect().size());
-	sheet->setObjectName(QString::fromUtf8(LEAVE_SHEET_NAME.data(), static_cast<int>(LEAVE_SHEET_NAME.size())));
-	_leave_sheet = sheet;
-	// Both answers come from inside the sheet's own press handler: the sheet frees itself after
-	// its closing motion, and the table is left only once that handler has returned.
-	connect(sheet, &ConfirmSheet::confirmed, this, [this] {
-		_dismiss_leave();
-		QPointer<TableScreen> self(this);
-		call_later(0, [self] {
-			if (_is_current(self)) {
-				self->_leave_now();
-			}
-		});
-	});
-	connect(sheet, &ConfirmSheet::cancelled, this, [this] { _dismiss_leave(); });
-}
+void TableScreen::_dismiss_leave() { _leave->dismiss(); }
 
-void TableScreen::_dismiss_leave() {
-	if (ConfirmSheet* sheet = _leave_sheet.data()) {
-		_leave_sheet.clear();
-		sheet->close();
-	}
-}
-
-void TableScreen::back_request() {
-	if (_settings_open) {
-		return;
-	}
-	if (!_leave_sheet.isNull()) {
-		_dismiss_leave();
-		return;
-	}
-	if (_input != nullptr && _input->on_cancel_key()) {
-		return;
-	}
-	if (_play_log && _play_log->is_open()) {
-		_close_history();
-		return;
-	}
-	_go_home();
-}
+void TableScreen::back_request() { _leave->back_request(); }
 
 void TableScreen::_leave_now() {
 	_close_link();

@@ -47,6 +47,7 @@ class RoundEnd;
 class TablePlayLog;
 class TableNet;
 class TableOutputs;
+class TableLeave;
 class TableScenario;
 class TableStage;
 class TableToolbar;
@@ -83,8 +84,6 @@ public:
 	static constexpr double PLAY_AGAIN_MIN_HOLD = 0.3;
 	// "--leave-after" ends the program this long after the table is left.
 	static constexpr double LEAVE_EXIT_SECONDS = 1.0;
-	// The object name of the leave sheet (tests and previews find it by it).
-	static constexpr std::string_view LEAVE_SHEET_NAME = "LeaveSheet";
 	// Random seeds of local rounds are drawn from 1 to this.
 	static constexpr std::int64_t MAX_RANDOM_SEED = 2147483647;
 	// A fresh random seed for a round, from 1 to MAX_RANDOM_SEED.
@@ -152,20 +151,13 @@ public:
 	bool _match_continues() const;
 	static std::vector<int> _as_scores(const std::vector<int>& source, int count);
 
-	// Leaving for the home screen (the home pill, the results sheet's home, the back request): at
-	// once when the host has ended the table or nothing would be lost, else after the leave sheet's
-	// question.
+	// Leaving for the home screen (the home pill, the results sheet's home, the back request) and
+	// the handheld's back request: the leave component's (table_leave.h).
 	void _go_home();
-	// Opens the leave sheet unless one is open; _dismiss_leave closes it and forgets it.
 	void _ask_to_leave();
 	void _dismiss_leave();
-	// Leaving now would lose a game: a view exists and the match is not over (even between rounds).
-	bool _leaving_loses_a_game() const;
 	// The open leave sheet, if any.
 	ConfirmSheet* leave_sheet() const;
-	// The back request of a handheld (or Escape no control took): the topmost layer goes first:
-	// the settings screen keeps its own, then the leave sheet, a chooser, the play log; only a
-	// bare table starts leaving.
 	void back_request();
 	// Leaves at once (asks the program to change to the home screen); the capture is flushed and
 	// the link closed when the screen goes.
@@ -264,6 +256,8 @@ public:
 	TableNet* net() const { return _net.get(); }
 	// Scenario play: the staged position and its script, in place of a deal.
 	std::unique_ptr<TableScenario> _scenario;
+	// Leaving: the leave sheet and the back request's order.
+	std::unique_ptr<TableLeave> _leave;
 	TableScenario* scenario() const { return _scenario.get(); }
 	// Screenshot and film runs ("--shot", "--film"), started at the end of set-up.
 	TableOutputs* _outputs = nullptr;
@@ -341,6 +335,7 @@ private:
 	friend class TableNet;
 	friend class TableScenario;
 	friend class TableOutputs;
+	friend class TableLeave;
 	void _seat_local(std::int64_t game_seed);
 	void _tell_bots_the_deck();
 	void _observe(const Json& events);
@@ -362,7 +357,6 @@ private:
 	int _phase() const;
 
 	std::optional<TableOptions> _supplied;
-	QPointer<ConfirmSheet> _leave_sheet;
 	bool _set_up_done = false;
 	bool _closing = false;
 	WaitHub _waits;
