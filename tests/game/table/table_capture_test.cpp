@@ -11,6 +11,7 @@
 
 #include "dev/dev_test_support.h"
 #include "game/table/table_capture.h"
+#include "game/table/table_run_support.h"
 #include "game/table/table_test_support.h"
 #include "platform/json.h"
 
@@ -28,41 +29,7 @@ const Json& only_record(const Json& file) {
 	return records.is_array() && records.size() == 1 ? records[0] : none;
 }
 
-// A data folder of its own that shares the shipped files, so a capture's default place is the
-// test's own.
-class OwnDataFolder {
-public:
-	OwnDataFolder() {
-		const char* shipped = std::getenv("KADI_DATA_DIR");
-		EXPECT_NE(shipped, nullptr);
-		if (shipped != nullptr) {
-			for (const fs::directory_entry& entry : fs::directory_iterator(shipped)) {
-				if (entry.path().filename() != "captures") {
-					fs::create_symlink(entry.path(), folder.path() / entry.path().filename());
-				}
-			}
-		}
-	}
-	fs::path captures() const { return folder.path() / "captures"; }
-
-	TempFolder folder;
-	ScopedEnv in_force{"KADI_DATA_DIR", folder.path().string()};
-};
-
-class CaptureProgramTest : public testing::Test {
-protected:
-	// An automatic run of a seeded table of three bots, with no display and nothing booked.
-	ToolRun play(const std::vector<std::string>& more) {
-		std::vector<std::string> args{"--auto", "--seed", "7", "--players", "3", "--anim", "0", "--no-record"};
-		args.insert(args.end(), more.begin(), more.end());
-		return run_tool("kadi", args, scratch.path());
-	}
-
-	TempFolder user;
-	TempFolder scratch;
-	ScopedEnv user_dir{"KADI_USER_DIR", user.path().string()};
-	ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
-};
+class CaptureProgramTest : public SeededTableRun {};
 
 // The capture of a whole round: every seat a bot with its decision reports, the dealt hands, the
 // winner and totals, the note of the deal; the capture tools take it as it stands.

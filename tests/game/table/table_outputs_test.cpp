@@ -12,6 +12,7 @@
 
 #include "dev/dev_test_support.h"
 #include "game/table/table_outputs.h"
+#include "game/table/table_run_support.h"
 #include "game/table/table_screen.h"
 
 namespace kadi {
@@ -26,40 +27,10 @@ bool near(QColor a, QColor b, int slack = 2) {
 	       std::abs(a.blue() - b.blue()) <= slack;
 }
 
-// A data folder of its own that shares the shipped files, so the run's capture lands in the test's
-// own folder and never in the shipped one.
-class OwnDataFolder {
-public:
-	OwnDataFolder() {
-		const char* shipped = std::getenv("KADI_DATA_DIR");
-		EXPECT_NE(shipped, nullptr);
-		if (shipped != nullptr) {
-			for (const fs::directory_entry& entry : fs::directory_iterator(shipped)) {
-				if (entry.path().filename() != "captures") {
-					fs::create_symlink(entry.path(), folder.path() / entry.path().filename());
-				}
-			}
-		}
-	}
-
-	TempFolder folder;
-	ScopedEnv in_force{"KADI_DATA_DIR", folder.path().string()};
-};
-
-class OutputsProgramTest : public testing::Test {
+// Its own data folder: the run's capture lands there, never in the shipped one.
+class OutputsProgramTest : public SeededTableRun {
 protected:
-	// An automatic seeded table of three bots with no display, nothing booked, plus more.
-	ToolRun play(const std::vector<std::string>& more) {
-		std::vector<std::string> args{"--auto", "--seed", "7", "--players", "3", "--anim", "0", "--no-record"};
-		args.insert(args.end(), more.begin(), more.end());
-		return run_tool("kadi", args, scratch.path());
-	}
-
 	OwnDataFolder data;
-	TempFolder user;
-	TempFolder scratch;
-	ScopedEnv user_dir{"KADI_USER_DIR", user.path().string()};
-	ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
 };
 
 // With no window the picture is the table's own area, at its design size.
