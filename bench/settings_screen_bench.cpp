@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "bench_main.h"
+#include "bench_scene.h"
 #include "game/settings/settings_screen.h"
 #include "meta/settings.h"
 #include "platform/clock.h"
@@ -18,17 +19,7 @@ namespace {
 
 using namespace kadi;
 
-struct Scene {
-	ManualClock clock;
-	ScopedClockSource in_force{clock};
-	QGraphicsScene scene{0, 0, 720, 1100};
-	QImage image{720, 1100, QImage::Format_ARGB32_Premultiplied};
-	void render() {
-		image.fill(Qt::transparent);
-		QPainter painter(&image);
-		painter.setRenderHint(QPainter::Antialiasing, true);
-		scene.render(&painter, QRectF(0, 0, 720, 1100), QRectF(0, 0, 720, 1100));
-	}
+struct Scene : kadi_bench::DesignScene {
 	// As the main loop does between openings: the timers due, the scene's queued work (its
 	// pending updates and index) and the deferred deletions.
 	void settle() {
