@@ -104,15 +104,15 @@ private:
 	static constexpr std::size_t BLOCK = std::min<std::size_t>(sizeof(T) * N, 128);
 	static constexpr std::size_t SHORT_BLOCK = std::min<std::size_t>(BLOCK, 32);
 	void copy_live(const FixedVec& other) {
-		if (_size * sizeof(T) <= SHORT_BLOCK) {
-			// A hand: sizes move slowly, so which block a list takes is well predicted.
-			if (_size != 0) {
-				std::memcpy(_data, other._data, SHORT_BLOCK);
+		// The short block is copied whatever the size, empty lists too: a state's hands are copied
+		// one after another, and a branch on each one's size would be mispredicted as often as not.
+		std::memcpy(_data, other._data, SHORT_BLOCK);
+		if (_size * sizeof(T) > SHORT_BLOCK) {
+			if (_size * sizeof(T) <= BLOCK) {
+				std::memcpy(_data, other._data, BLOCK);
+			} else {
+				std::memcpy(_data, other._data, _size * sizeof(T));
 			}
-		} else if (_size * sizeof(T) <= BLOCK) {
-			std::memcpy(_data, other._data, BLOCK);
-		} else {
-			std::memcpy(_data, other._data, _size * sizeof(T));
 		}
 	}
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -397,6 +398,9 @@ bool apply_card_effects(GameState& s, int player, std::span<const Card> cards, c
 		e.player = player;
 		e.card = cards.back();
 	}
+	if (jacks == 0 && kings == 0) {
+		return false;  // only a Jack or a King earns a turn, so the seats need not be counted
+	}
 	const bool heads_up_extra = s.is_heads_up() && r.jk_extra_turn_in_heads_up;
 	if (jacks > 0) {
 		if (heads_up_extra) {
@@ -467,8 +471,18 @@ void take_from_hand(CardList& hand, std::span<const Card> cards) {
 	Card* data = hand.data();
 	const std::size_t size = hand.size();
 	if (cards.size() == 1 && size <= SHIFT) {
-		const int at = hand.index_of(cards[0]);
-		if (at >= 0) {
+		// Its place is found over whole blocks of eight, the places past the end masked off, so the
+		// search does not mispredict its end at the card's place.
+		const Card card = cards[0];
+		const std::uint64_t live = size >= SHIFT ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+		const std::size_t blocks = (size + 7) / 8 * 8;
+		std::uint64_t found = 0;
+		for (std::size_t i = 0; i < blocks; ++i) {
+			found |= static_cast<std::uint64_t>(data[i] == card) << i;
+		}
+		found &= live;
+		if (found != 0) {
+			const auto at = static_cast<std::size_t>(std::countr_zero(found));
 			std::memmove(data + at, data + at + 1, SHIFT);
 			hand.shrink_to(size - 1);
 		}

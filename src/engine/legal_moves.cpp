@@ -86,19 +86,18 @@ public:
 			_mask = on_top;
 			_jokers = true;
 		}
-		// One bit per byte value, so a listing tests a card without a branch.
-		_bits[0] = _mask | (_jokers ? ~ALL_CARDS : 0);
-		for (std::size_t w = 1; w < _bits.size(); ++w) {
-			_bits[w] = _jokers ? ~std::uint64_t{0} : 0;
-		}
-		_bits[3] &= ~(std::uint64_t{1} << (NO_CARD & 63));
-		if (_joker != NO_CARD) {
-			_bits[_joker >> 6] |= std::uint64_t{1} << (_joker & 63);
-		}
+		// One bit per card value below 64 (every ordinary card and the first jokers), kept in a
+		// word so a listing tests a card without reading memory; later jokers are asked by name.
+		_low = _mask | (_jokers ? ~ALL_CARDS : 0) | (_joker < 64 ? std::uint64_t{1} << _joker : 0);
 	}
 	bool operator()(Card card) const { return bit(card) != 0; }
 	// 1 when the card opens, else 0.
-	std::uint64_t bit(Card card) const { return (_bits[card >> 6] >> (card & 63)) & 1; }
+	std::uint64_t bit(Card card) const {
+		if (card < 64) [[likely]] {
+			return (_low >> card) & 1;
+		}
+		return card != NO_CARD && (_jokers || card == _joker) ? 1 : 0;
+	}
 
 private:
 	static constexpr std::uint64_t ALL_CARDS = (std::uint64_t{1} << FIRST_JOKER) - 1;
@@ -114,7 +113,7 @@ private:
 	std::uint64_t _mask = 0;
 	bool _jokers = false;
 	Card _joker = NO_CARD;
-	std::array<std::uint64_t, 4> _bits{};
+	std::uint64_t _low = 0;
 };
 
 // A set of card values in four words: clearing one costs next to nothing, where a flag per value
@@ -222,106 +221,15 @@ constexpr std::array<std::uint8_t, CARD_VALUES> GROUP_OF = [] {
 }();
 int group_of(Card c) { return GROUP_OF[c]; }
 
-std::uint64_t hash_cards(std::span<const Card> cards) {
-	std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ cards.size();
-	std::size_t i = 0;
-	for (; i + 8 <= cards.size(); i += 8) {
-		std::uint64_t word;
-		std::memcpy(&word, cards.data() + i, 8);
-		h = (h ^ word) * 0xff51afd7ed558ccdULL;
-		h ^= h >> 32;
-	}
-	std::uint64_t tail = 0;
-	for (std::size_t shift = 0; i < cards.size(); ++i, shift += 8) {
-		tail |= std::uint64_t{cards[i]} << shift;
-	}
-	// The murmur finaliser: every bit of the cards reaches the low bits that pick a slot.
-	h ^= tail;
-	h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
-	h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ULL;
-	return h ^ (h >> 33);
-}
-
-// Duplicate test for the plays of one question opener (every play starts with its opener, so plays
-// of different openers never meet): an open-addressing table over move hashes, reused across calls
-// and cleared by bumping a stamp. Runs need no table: each is listed at its first choice only.
-class SeenMoves {
-public:
-	// Forgets every move.
-	void reset() {
-		if (_slots.empty()) {
-			_slots.resize(256);
-		}
-		if (++_stamp == 0) {
-			for (Slot& s : _slots) {
-				s.stamp = 0;
-			}
-			_stamp = 1;
-		}
-		_members.clear();
-		_used = 0;
-	}
-	// True when the cards were not listed yet (and notes them under index).
-	bool insert(const MoveList& list, std::span<const Card> cards, std::uint32_t index) {
-		if ((_used + 1) * 2 > _slots.size()) {
-			grow(list);
-		}
-		const std::uint64_t h = hash_cards(cards);
-		const auto tag = static_cast<std::uint32_t>(h >> 32);
-		const std::size_t mask = _slots.size() - 1;
-		for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-			Slot& slot = _slots[i];
-			if (slot.stamp != _stamp) {
-				slot = Slot{_stamp, tag, index};
-				++_used;
-				_members.push_back(index);
-				return true;
-			}
-			if (slot.tag == tag) {
-				const Move other = list[slot.index];
-				if (std::equal(other.cards.begin(), other.cards.end(), cards.begin(), cards.end())) {
-					return false;
-				}
-			}
-		}
-	}
-
-private:
-	struct Slot {
-		std::uint32_t stamp = 0;
-		std::uint32_t tag = 0;
-		std::uint32_t index = 0;
-	};
-
-	void grow(const MoveList& list) {
-		_slots.assign(_slots.size() * 2, Slot{});
-		_stamp = 1;
-		_used = 0;
-		const std::size_t mask = _slots.size() - 1;
-		for (const std::uint32_t index : _members) {
-			const std::uint64_t h = hash_cards(list[index].cards);
-			for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-				if (_slots[i].stamp != _stamp) {
-					_slots[i] = Slot{_stamp, static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(index)};
-					++_used;
-					break;
-				}
-			}
-		}
-	}
-
-	std::vector<Slot> _slots;
-	std::vector<std::uint32_t> _members;
-	std::uint32_t _stamp = 0;
-	std::size_t _used = 0;
-};
-
-// The chain search's memory: best continuation per (used set, previous card), cleared by a stamp.
+// The chain search's memory: best continuation per (used set, previous card) for every end at once,
+// cleared by a stamp.
 class ChainMemo {
 public:
+	// Per end (an answer suit, or SUIT_NB for any end): the best continuation's length (-1 when
+	// none is valid) and its next candidate (-1 for none). A path holds at most the candidates.
 	struct Best {
-		int length;
-		int next;
+		std::array<std::int8_t, SUIT_NB + 1> length;
+		std::array<std::int8_t, SUIT_NB + 1> next;
 	};
 
 	void clear() {
@@ -404,8 +312,12 @@ struct HandList {
 	void clear() { count = 0; }
 	void push_back(T v) { items[count++] = v; }
 	std::size_t size() const { return count; }
+	bool empty() const { return count == 0; }
+	T operator[](std::size_t i) const { return items[i]; }
+	const T* data() const { return items.data(); }
 	const T* begin() const { return items.data(); }
 	const T* end() const { return items.data() + count; }
+	std::span<const T> view() const { return {items.data(), count}; }
 };
 
 // One choice of group members for a run: its last pick and the choice it extends.
@@ -433,14 +345,13 @@ struct Scratch {
 	HandList<std::uint16_t> questions;
 	HandList<std::uint16_t> first_answers;
 	HandList<Card> question_codes;
-	std::vector<Card> group;
-	std::vector<Card> candidates;
-	std::vector<Card> closed_chain;
-	std::vector<Card> answer_group;
+	HandList<Card> group;
+	HandList<Card> candidates;
+	HandList<Card> closed_chain;
+	HandList<Card> answer_group;
 	std::vector<Card> with_run;
 	ChainMemo memo;
-	SeenMoves seen;
-	std::array<std::vector<Card>, SUIT_NB + 1> chains;
+	std::array<HandList<Card>, SUIT_NB + 1> chains;
 };
 
 Scratch& scratch() {
@@ -476,10 +387,16 @@ public:
 			[this]<std::size_t... G>(std::index_sequence<G...>) {
 				((_group_bits[G] = 0), ...);
 			}(std::make_index_sequence<GROUPS>{});
-			for (std::size_t i = 0; i < size; ++i) {
+			// Whole blocks of eight places, the ones past the hand's end masked off: a hand's first
+			// bytes are always set (see FixedVec), and a loop that ends where the hand does would
+			// mispredict its exit at nearly every listing.
+			const std::uint64_t live = size >= NARROW_HAND ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+			const std::size_t blocks = (size + 7) / 8 * 8;
+			for (std::size_t i = 0; i < blocks; ++i) {
 				const Card c = hand[i];
-				_group_bits[GROUP_OF[c]] |= std::uint64_t{1} << i;
-				openers |= _opens.bit(c) << i;
+				const std::uint64_t at = (std::uint64_t{1} << i) & live;
+				_group_bits[GROUP_OF[c]] |= at;
+				openers |= (_opens.bit(c) << i) & at;
 			}
 		} else {
 			for (auto& m : _scratch.members) {
@@ -513,23 +430,18 @@ private:
 	// Every play that starts with the card at hand position p, the first of its code that opens.
 	void opener_plays(std::size_t p) {
 		const Card opener = _hand[p];
-		same_rank_group(p, _group);
-		// Runs are each listed once by construction; only a question opener's pairs and chains
-		// may meet its runs and one another.
-		_dedupe = is_question(opener);
-		if (_dedupe) {
-			_scratch.seen.reset();
-		}
+		_opener_first = _out.size();
 		const Card single[1] = {opener};
-		offer(single, true);
+		offer(single);
 		if (!_multi) {
 			return;  // every play of two cards or more would be refused
 		}
+		same_rank_group(p, _group);
 		if (_group.size() >= 2 && (!is_joker(opener) || opener == first_joker())) {
-			rank_chains(_group, [this](std::size_t n, Card* spare, const auto& fill) {
-				if (_dedupe || n == _hand.size()) {
+			rank_chains(_group.view(), [this](std::size_t n, Card* spare, const auto& fill) {
+				if (n == _hand.size()) {
 					fill(spare);
-					offer(std::span<const Card>(spare, n), true);
+					offer(std::span<const Card>(spare, n));
 				} else if (_out.size() < MAX_LISTED_MOVES) {
 					// Trusted and leaving cards in hand: offer would take it as it is.
 					fill(_out.add_room(MoveType::PLAY, n));
@@ -591,24 +503,35 @@ private:
 		}
 	}
 
-	// trusted: built from distinct hand positions along the rules of following (the opener's group,
-	// or a chain the search walked), so the cards are held, the opener opens and each card follows
-	// the last; only a play that empties the hand still needs the whole test.
-	// unique: no other candidate can equal it (a chain closed by a run of answers holds two answers
-	// or more, which no pair, chain or run of the opener does).
-	void offer(std::span<const Card> cards, bool trusted, bool unique = false) {
+	// Every play offered is built from distinct hand positions along the rules of following (the
+	// opener's group, or a chain the search walked), so its cards are held, the opener opens and
+	// each card follows the last; only a play that empties the hand still needs the whole test.
+	// Each is listed once by construction (see question_plays for the one exception).
+	void offer(std::span<const Card> cards) {
 		if (_out.size() >= MAX_LISTED_MOVES) {
 			return;
 		}
-		if (!trusted || cards.size() == _hand.size()) {
+		if (cards.size() == _hand.size()) {
 			if (!held(cards, counts()) || !_opens(cards[0]) || !rules_past_opening(_state, _player, cards)) {
 				return;
 			}
 		}
-		if (_dedupe && !unique && !_scratch.seen.insert(_out, cards, static_cast<std::uint32_t>(_out.size()))) {
-			return;
-		}
 		_out.add(MoveType::PLAY, cards);
+	}
+
+	static bool one_rank(std::span<const Card> cards) {
+		return std::all_of(cards.begin(), cards.end(), [&](Card c) { return rank_of(c) == rank_of(cards[0]); });
+	}
+
+	// Whether the list holds these cards as a play at or after index first.
+	bool listed_since(std::size_t first, std::span<const Card> cards) const {
+		for (std::size_t i = first; i < _out.size(); ++i) {
+			const Move m = _out[i];
+			if (std::equal(m.cards.begin(), m.cards.end(), cards.begin(), cards.end())) {
+				return true;
+			}
+		}
+		return false;
 	}
 
 	// The hand's first joker: the first member of the joker group (asked only when it has one).
@@ -632,7 +555,7 @@ private:
 
 	// The card at position p followed, in hand order, by every other card of its rank (every other
 	// joker for a joker).
-	void same_rank_group(std::size_t p, std::vector<Card>& group) const {
+	void same_rank_group(std::size_t p, HandList<Card>& group) const {
 		group.clear();
 		group.push_back(_hand[p]);
 		if (_narrow) {
@@ -663,7 +586,7 @@ private:
 	// children extend it by one member), built one depth at a time: a depth's nodes come in counting
 	// order when each node's children follow their parents' order, so no depth is searched twice.
 	template <typename Emit>
-	void rank_chains(const std::vector<Card>& group, Emit&& emit) {
+	void rank_chains(std::span<const Card> group, Emit&& emit) {
 		if (group.size() == 2) {
 			// A pair, the usual group: its one run is the group itself, without the tree's set-up.
 			const Card leader = group[0];
@@ -785,7 +708,7 @@ private:
 
 	// The choices one member longer than the node's: each code once, at its first position after
 	// the node's last pick.
-	static void add_children(const std::vector<Card>& group, std::vector<ChoiceNode>& nodes, std::uint32_t parent,
+	static void add_children(std::span<const Card> group, std::vector<ChoiceNode>& nodes, std::uint32_t parent,
 	                         std::uint16_t last) {
 		CardSet tried;
 		const std::size_t size = group.size();
@@ -865,10 +788,14 @@ private:
 
 	// Question chains from the opener at hand position p.
 	void question_plays(std::size_t p) {
+		if (_narrow && (_group_bits[RANK_8] | _group_bits[RANK_Q]) == std::uint64_t{1} << p) {
+			lone_question_plays(p);
+			return;
+		}
 		const Card opener = _hand[p];
 		gather_questions();
 		// Candidates: the hand's question cards but the opener's own card, in hand order.
-		std::vector<Card>& candidates = _scratch.candidates;
+		HandList<Card>& candidates = _scratch.candidates;
 		candidates.clear();
 		for (const std::uint16_t i : _scratch.questions) {
 			if (candidates.size() >= MAX_CHAIN_CANDIDATES) {
@@ -880,90 +807,123 @@ private:
 		}
 		_chain_cached.fill(false);
 
-		// 1. The opener paired with each question code of the hand. A pair is held when its codes
-		// differ, or when the hand has a second copy of the opener; the opener opens, so what is
-		// left to test is that the second card follows (offer still tests a pair that empties the
-		// hand in full).
-		std::size_t copies = 0;
-		for (const std::uint16_t i : _scratch.questions) {
-			copies += _hand[i] == opener ? 1 : 0;
-		}
+		// 1. The opener paired with each question code of the hand of another rank: a pair of its own
+		// rank is one of the opener's runs, listed already. A pair of two codes is held; the opener
+		// opens, so what is left to test is that the second card follows (offer still tests a pair
+		// that empties the hand in full).
 		for (const Card c : _scratch.question_codes) {
-			if ((c != opener || copies >= 2) && follows(opener, c)) {
+			if (rank_of(c) != rank_of(opener) && follows(opener, c)) {
 				const Card pair[2] = {opener, c};
-				offer(pair, true);
+				offer(pair);
 			}
 		}
-		// 2. The longest unanswered chain, from three cards.
-		const std::vector<Card>& open_chain = chain(opener, SUIT_NB);
-		if (open_chain.size() >= 3) {
-			offer(open_chain, true);
+		// 2. The longest unanswered chain, from three cards. One of a single rank may be one of the
+		// opener's runs (no other play of the opener can equal it): those are looked up first.
+		const HandList<Card>& open_chain = chain(opener, SUIT_NB);
+		if (open_chain.size() >= 3 && !(one_rank(open_chain.view()) && listed_since(_opener_first, open_chain.view()))) {
+			offer(open_chain.view());
 		}
-		// 3. Per answer code: the pair, the longest chain to it, and that chain closed by runs.
-		std::vector<Card>& closed_chain = _scratch.closed_chain;
+		// 3. Per answer code: the pair, the longest chain to it, and that chain closed by runs. None
+		// of these can equal another play: each ends in or holds an answer, after a stem that only
+		// this answer code's plays share.
+		HandList<Card>& closed_chain = _scratch.closed_chain;
 		for (const std::uint16_t a : _scratch.first_answers) {
 			const Card answer = _hand[a];
 			if (follows(opener, answer)) {
-				// Held: an answer is never the opener's code. Unique: no run, question pair or chain
-				// of the opener ends in an answer after one card.
+				// Held: an answer is never the opener's code.
 				const Card pair[2] = {opener, answer};
-				offer(pair, true, true);
+				offer(pair);
 			}
-			const std::vector<Card>& path = chain(opener, suit_of(answer));
+			const HandList<Card>& path = chain(opener, suit_of(answer));
 			if (path.empty()) {
 				continue;  // no chain reaches this answer
 			}
-			closed_chain.assign(path.begin(), path.end());
+			closed_chain.clear();
+			for (const Card c : path) {
+				closed_chain.push_back(c);
+			}
 			closed_chain.push_back(answer);
 			if (closed_chain.size() >= 3) {
-				offer(closed_chain, true);
+				offer(closed_chain.view());
 			}
-			std::vector<Card>& answer_group = _scratch.answer_group;
-			same_rank_group(a, answer_group);
-			if (answer_group.size() >= 2) {
-				const std::size_t stem = closed_chain.size() - 1;
-				std::vector<Card>& with_run = _scratch.with_run;
-				const std::span<const Card> head(closed_chain.data(), stem);
-				// A short head goes into each run as one fixed block from a padded copy.
-				std::array<Card, MoveList::ROOM_SLACK> padded{};
-				const bool block = stem <= padded.size();
-				if (block) {
-					std::copy(head.begin(), head.end(), padded.begin());
-				}
-				rank_chains(answer_group, [&](std::size_t n, Card* spare, const auto& fill) {
-					if (stem + n != _hand.size()) {
-						// Trusted, unique and leaving cards in hand: offer would take it as it is.
-						if (_out.size() < MAX_LISTED_MOVES) {
-							Card* dst = _out.add_room(MoveType::PLAY, stem + n);
-							if (block) {
-								std::memcpy(dst, padded.data(), padded.size());
-							} else {
-								std::copy(head.begin(), head.end(), dst);
-							}
-							fill(dst + stem);
-						}
-						return;
-					}
-					fill(spare);
-					with_run.assign(head.begin(), head.end());
-					with_run.insert(with_run.end(), spare, spare + n);
-					offer(with_run, true, true);
-				});
-			}
+			answer_runs(a, std::span<const Card>(closed_chain.data(), closed_chain.size() - 1));
 		}
+	}
+
+	// The hand's one question card opens: no pair of questions and no longer chain can follow it,
+	// and its only path to an answer is itself, to the answers of its own suit. What is left, per
+	// such answer code at its first place in hand order, is the pair and the opener followed by the
+	// answer's runs, as the search below would list them.
+	void lone_question_plays(std::size_t p) {
+		const Card opener = _hand[p];
+		const Suit suit = suit_of(opener);
+		std::uint64_t answers = 0;
+		for (const Rank r : {RANK_4, RANK_5, RANK_6, RANK_7, RANK_9, RANK_T}) {
+			answers |= _group_bits[r];
+		}
+		std::uint32_t ranks_met = 0;  // the suit is fixed, so a rank names the code
+		while (answers != 0) {
+			const auto a = static_cast<std::size_t>(std::countr_zero(answers));
+			answers &= answers - 1;
+			const Card answer = _hand[a];
+			const std::uint32_t rank_bit = std::uint32_t{1} << rank_of(answer);
+			if (suit_of(answer) != suit || (ranks_met & rank_bit) != 0) {
+				continue;
+			}
+			ranks_met |= rank_bit;
+			const Card pair[2] = {opener, answer};
+			offer(pair);
+			answer_runs(a, std::span<const Card>(&_hand[p], 1));
+		}
+	}
+
+	// The runs of the answer at hand position a (its code's first), each after the head.
+	void answer_runs(std::size_t a, std::span<const Card> head) {
+		HandList<Card>& answer_group = _scratch.answer_group;
+		same_rank_group(a, answer_group);
+		if (answer_group.size() < 2) {
+			return;
+		}
+		const std::size_t stem = head.size();
+		std::vector<Card>& with_run = _scratch.with_run;
+		// A short head goes into each run as one fixed block from a padded copy.
+		std::array<Card, MoveList::ROOM_SLACK> padded{};
+		const bool block = stem <= padded.size();
+		if (block) {
+			std::copy(head.begin(), head.end(), padded.begin());
+		}
+		rank_chains(answer_group.view(), [&](std::size_t n, Card* spare, const auto& fill) {
+			if (stem + n != _hand.size()) {
+				// Unique and leaving cards in hand: offer would take it as it is.
+				if (_out.size() < MAX_LISTED_MOVES) {
+					Card* dst = _out.add_room(MoveType::PLAY, stem + n);
+					if (block) {
+						std::memcpy(dst, padded.data(), padded.size());
+					} else {
+						std::copy(head.begin(), head.end(), dst);
+					}
+					fill(dst + stem);
+				}
+				return;
+			}
+			fill(spare);
+			with_run.assign(head.begin(), head.end());
+			with_run.insert(with_run.end(), spare, spare + n);
+			offer(with_run);
+		});
 	}
 
 	// The longest question path from the opener through the candidates (each once, each following
 	// the one before). With an answer suit, the path's last card must take an answer of that suit and
 	// an empty result means no path reaches one; without (SUIT_NB), the path is at least the opener.
 	// Ties go to the path whose positions come earliest in the hand.
-	const std::vector<Card>& chain(Card opener, Suit answer_suit) {
+	const HandList<Card>& chain(Card opener, Suit answer_suit) {
 		const std::size_t slot = answer_suit;
-		std::vector<Card>& path = _scratch.chains[slot];
+		HandList<Card>& path = _scratch.chains[slot];
 		if (_chain_cached[slot]) {
 			return path;
 		}
-		const std::vector<Card>& candidates = _scratch.candidates;
+		const HandList<Card>& candidates = _scratch.candidates;
 		if (candidates.size() <= SMALL_CHAIN) {
 			// One walk finds the best path to every end at once: the walk itself does not depend on
 			// the end asked for, only which paths count.
@@ -971,38 +931,41 @@ private:
 			EndLengths found;
 			plain_suffix(0, opener, rest, found);
 			for (std::size_t s = 0; s <= SUIT_NB; ++s) {
-				std::vector<Card>& p = _scratch.chains[s];
+				HandList<Card>& p = _scratch.chains[s];
 				p.clear();
 				if (found[s] >= 0) {
 					p.push_back(opener);
-					if (found[s] > 0) {
-						p.insert(p.end(), rest[s].begin(), rest[s].begin() + found[s]);
+					for (int i = 0; i < found[s]; ++i) {
+						p.push_back(rest[s][static_cast<std::size_t>(i)]);
 					}
 				}
 			}
 			_chain_cached.fill(true);
 			return path;
 		}
-		_chain_cached[slot] = true;
-		_answer_suit = answer_suit;
-		path.clear();
+		// One search finds the best path to every end at once, as above.
 		_scratch.memo.clear();
-		const int best = suffix(0, -1, opener);
-		if (best < 0) {
-			return path;
-		}
-		path.push_back(opener);
-		std::uint64_t used = 0;
-		int prev = -1;
-		while (true) {
-			const ChainMemo::Best* step = _scratch.memo.find(key(used, prev));
-			if (step == nullptr || step->next < 0) {
-				break;
+		const ChainMemo::Best top = suffix(0, -1, opener);
+		for (std::size_t s = 0; s <= SUIT_NB; ++s) {
+			HandList<Card>& p = _scratch.chains[s];
+			p.clear();
+			if (top.length[s] < 0) {
+				continue;  // no path reaches this end
 			}
-			prev = step->next;
-			used |= std::uint64_t{1} << prev;
-			path.push_back(candidates[static_cast<std::size_t>(prev)]);
+			p.push_back(opener);
+			std::uint64_t used = 0;
+			int prev = -1;
+			while (true) {
+				const ChainMemo::Best* step = _scratch.memo.find(key(used, prev));
+				if (step == nullptr || step->next[s] < 0) {
+					break;
+				}
+				prev = step->next[s];
+				used |= std::uint64_t{1} << prev;
+				p.push_back(candidates[static_cast<std::size_t>(prev)]);
+			}
 		}
+		_chain_cached.fill(true);
 		return path;
 	}
 
@@ -1023,7 +986,7 @@ private:
 	// into rest[end] (at most the unused candidates), its length into length[end], -1 when none is
 	// valid.
 	void plain_suffix(std::uint64_t used, Card prev_card, Ends& rest, EndLengths& length) {
-		const std::vector<Card>& candidates = _scratch.candidates;
+		const HandList<Card>& candidates = _scratch.candidates;
 		for (std::size_t s = 0; s < SUIT_NB; ++s) {
 			length[s] = suit_of(prev_card) == s ? 0 : -1;
 		}
@@ -1050,17 +1013,19 @@ private:
 		}
 	}
 
-	// Length of the best continuation after `prev_card` with `used` taken, or -1 when none is valid.
-	int suffix(std::uint64_t used, int prev, Card prev_card) {
-		const std::vector<Card>& candidates = _scratch.candidates;
+	// The best continuation after `prev_card` with `used` taken, per end.
+	ChainMemo::Best suffix(std::uint64_t used, int prev, Card prev_card) {
+		const HandList<Card>& candidates = _scratch.candidates;
 		const std::uint64_t k = key(used, prev);
 		if (const ChainMemo::Best* known = _scratch.memo.find(k)) {
-			return known->length;
+			return *known;
 		}
-		ChainMemo::Best best{-1, -1};
-		if (_answer_suit == SUIT_NB || suit_of(prev_card) == _answer_suit) {
-			best.length = 0;
+		ChainMemo::Best best;
+		for (std::size_t s = 0; s < SUIT_NB; ++s) {
+			best.length[s] = suit_of(prev_card) == s ? 0 : -1;
 		}
+		best.length[SUIT_NB] = 0;
+		best.next.fill(-1);
 		CardSet tried;
 		for (std::size_t i = 0; i < candidates.size(); ++i) {
 			const Card c = candidates[i];
@@ -1070,13 +1035,16 @@ private:
 			if (!follows(prev_card, c)) {
 				continue;
 			}
-			const int rest = suffix(used | (std::uint64_t{1} << i), static_cast<int>(i), c);
-			if (rest >= 0 && rest + 1 > best.length) {
-				best = ChainMemo::Best{rest + 1, static_cast<int>(i)};
+			const ChainMemo::Best rest = suffix(used | (std::uint64_t{1} << i), static_cast<int>(i), c);
+			for (std::size_t s = 0; s <= SUIT_NB; ++s) {
+				if (rest.length[s] >= 0 && rest.length[s] + 1 > best.length[s]) {
+					best.length[s] = static_cast<std::int8_t>(rest.length[s] + 1);
+					best.next[s] = static_cast<std::int8_t>(i);
+				}
 			}
 		}
 		_scratch.memo.put(k, best);
-		return best.length;
+		return best;
 	}
 
 	const GameState& _state;
@@ -1086,14 +1054,14 @@ private:
 	const bool _multi;
 	Scratch& _scratch = scratch();
 	const OpenTest _opens{_state};
-	std::vector<Card>& _group = _scratch.group;
+	HandList<Card>& _group = _scratch.group;
+	// Where the current opener's plays begin in the list.
+	std::size_t _opener_first = 0;
 	bool _counted = false;
-	bool _dedupe = false;
 	bool _narrow = true;
 	bool _questions_gathered = false;
 	std::array<std::uint64_t, GROUPS> _group_bits;
 	int _depth = 0;
-	Suit _answer_suit = SUIT_NB;
 	std::array<bool, SUIT_NB + 1> _chain_cached{};
 };
 

@@ -1,5 +1,7 @@
 #include "platform/rng.h"
 
+#include <array>
+
 namespace kadi {
 
 namespace {
@@ -11,6 +13,29 @@ constexpr std::uint64_t mix64(std::uint64_t z) {
 	z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
 	z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
 	return z ^ (z >> 31);
+}
+
+// draw % span. Short spans (shuffles, picks among a few moves) take the remainder by multiplying
+// with a kept reciprocal instead of dividing: with c = ceil(2^128 / d), the remainder of any
+// 64-bit n by d is the high word of ((c * n) mod 2^128) * d, exactly.
+constexpr std::uint64_t SHORT_SPANS = 256;
+using Wide = unsigned __int128;
+constexpr std::array<Wide, SHORT_SPANS + 1> RECIPROCALS = [] {
+	std::array<Wide, SHORT_SPANS + 1> table{};
+	for (std::uint64_t d = 2; d <= SHORT_SPANS; ++d) {
+		table[d] = ~Wide{0} / d + 1;
+	}
+	return table;
+}();
+
+std::uint64_t remainder(std::uint64_t n, std::uint64_t span) {
+	if (span > SHORT_SPANS || span < 2) [[unlikely]] {
+		return n % span;
+	}
+	const Wide low = RECIPROCALS[span] * n;
+	const Wide bottom = (low & UINT64_MAX) * Wide{span} >> 64;
+	const Wide top = (low >> 64) * Wide{span};
+	return static_cast<std::uint64_t>((bottom + top) >> 64);
 }
 
 }  // namespace
@@ -31,13 +56,17 @@ std::int64_t Rng::range(std::int64_t lo, std::int64_t hi) {
 	if (span == 0) {  // the whole 64-bit range
 		return static_cast<std::int64_t>(next_u64());
 	}
-	// Rejection keeps every value equally likely; the bound is fixed, so the stream is too.
-	const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % span);
+	// Rejection keeps every value equally likely; the bound is fixed, so the stream is too. The
+	// bound, UINT64_MAX - (UINT64_MAX % span), lies above UINT64_MAX - span, so only a draw past
+	// that can meet it and the division that finds it is made for those draws alone.
 	std::uint64_t draw = next_u64();
-	while (draw >= limit) {
-		draw = next_u64();
+	if (draw > UINT64_MAX - span) [[unlikely]] {
+		const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % span);
+		while (draw >= limit) {
+			draw = next_u64();
+		}
 	}
-	return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + draw % span);
+	return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + remainder(draw, span));
 }
 
 double Rng::real() {

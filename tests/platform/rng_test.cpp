@@ -37,6 +37,49 @@ TEST(Rng, RangeStaysInsideItsBoundsAndCoversThem) {
 	}
 }
 
+// range takes its remainder and its rejection bound by shortcuts; every seeded stream (deals,
+// shuffles, bots' picks) depends on them giving exactly what the plain form gives: a bound of
+// UINT64_MAX - UINT64_MAX % span, the draws at or past it redrawn, then draw % span.
+static std::int64_t plain_range(Rng& rng, std::int64_t lo, std::int64_t hi) {
+	if (hi <= lo) {
+		return lo;
+	}
+	const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1;
+	if (span == 0) {
+		return static_cast<std::int64_t>(rng.next_u64());
+	}
+	const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % span);
+	std::uint64_t draw = rng.next_u64();
+	while (draw >= limit) {
+		draw = rng.next_u64();
+	}
+	return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + draw % span);
+}
+
+TEST(Rng, RangeGivesWhatThePlainFormGives) {
+	Rng spans(99);
+	for (std::int64_t seed = 0; seed < 40; ++seed) {
+		Rng fast(seed);
+		Rng plain(seed);
+		for (int i = 0; i < 3000; ++i) {
+			const std::int64_t lo = spans.range(-5, 5);
+			std::int64_t hi = lo;
+			switch (i % 5) {
+				case 0: hi = lo + i % 300; break;  // every short span, past the kept reciprocals too
+				case 1: hi = lo + static_cast<std::int64_t>(spans.next_u64() >> (spans.next_u64() % 64)); break;
+				case 2: hi = lo + static_cast<std::int64_t>(spans.next_u64() >> 1); break;  // half the draws rejected
+				case 3: hi = INT64_MAX; break;
+				default: hi = lo - 1; break;
+			}
+			ASSERT_EQ(fast.range(lo, hi), plain_range(plain, lo, hi)) << "seed " << seed << " draw " << i;
+			ASSERT_EQ(fast.position(), plain.position());
+		}
+	}
+	Rng fast(5);
+	Rng plain(5);
+	EXPECT_EQ(fast.range(INT64_MIN, INT64_MAX), plain_range(plain, INT64_MIN, INT64_MAX));
+}
+
 // The stream is part of every saved game: these numbers must never change.
 TEST(Rng, StreamIsFixedAcrossBuilds) {
 	Rng rng(1);
