@@ -1,8 +1,11 @@
 #include "game/widgets/card_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include <QLineF>
 #include <QSignalSpy>
 
 #include "game/ui/colors.h"
@@ -580,6 +583,46 @@ TEST_F(CardViewTest, IdleSwaySwingsAboutTheRestAndYieldsToHover) {
 	const double stopped = card->angle();
 	step(300);
 	EXPECT_EQ(card->angle(), stopped) << "stopped where it stood";
+}
+
+TEST_F(CardViewTest, TheSwayStepsByAFractionOfAUnitAtTheCornersAndHoldsBetweenSteps) {
+	auto* card = add(new CardView("6S"));
+	const double rest = 0.1;
+	card->play_idle_sway(rest);
+	step(520);  // into the endless swing
+	// The farthest point of the card (its shadow's corner) from the point it turns about.
+	const QRectF bounds = card->boundingRect();
+	double reach = 0.0;
+	for (const QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+		reach = std::max(reach, QLineF(card->pivot(), corner).length());
+	}
+	std::vector<double> angles;
+	for (int i = 0; i < 120; ++i) {
+		step(16);
+		angles.push_back(card->angle());
+	}
+	double smallest = 1.0;
+	int held = 0;
+	for (std::size_t i = 1; i < angles.size(); ++i) {
+		const double moved = std::abs(angles[i] - angles[i - 1]);
+		if (moved == 0.0) {
+			++held;
+		} else {
+			smallest = std::min(smallest, moved);
+		}
+	}
+	// Every angle lies on one grid about the rest rotation, whose step moves a corner by at most
+	// 0.35 units (a slow end of the swing moves one step at a time); near the ends a frame keeps
+	// the last step, and has nothing to draw again.
+	ASSERT_LT(smallest, 1.0);
+	EXPECT_LE(smallest * reach, 0.35 + 1e-9);
+	for (const double angle : angles) {
+		const double steps = (angle - rest) / smallest;
+		EXPECT_NEAR(steps, std::round(steps), 1e-6) << angle;
+	}
+	EXPECT_GT(held, 0);
+	const auto [low, high] = std::minmax_element(angles.begin(), angles.end());
+	EXPECT_GT(*high - *low, 0.02) << "it still swings";
 }
 
 TEST_F(CardViewTest, RestRotationWaitsForTheLeavePoseWhileHovered) {

@@ -278,6 +278,68 @@ TEST_F(KeptPicturesTest, AMovingItemLooksAsItDoesOnceItStandsStill) {
 	}
 }
 
+// A swaying card comes back to the same turns, and is drawn from poses laid down once, each at its
+// turn rounded to a step that moves no corner by more than a fraction of a pixel. Every frame must
+// still show the card where it truly stands (as a card drawn there for the first time shows it),
+// there and back again, and a change of the card in mid-sway must show at once.
+TEST_F(KeptPicturesTest, ASwayingCardIsDrawnWhereItStandsAndShowsItsChanges) {
+	for (const double zoom : {1.0, 1.5}) {
+		SCOPED_TRACE(zoom);
+		scene->clear();
+		const QSize size(static_cast<int>(260 * zoom), static_cast<int>(280 * zoom));
+		const auto draw = [&](QGraphicsScene& from) {
+			QImage image(size, QImage::Format_ARGB32);
+			image.fill(Qt::transparent);
+			QPainter painter(&image);
+			painter.setRenderHint(QPainter::Antialiasing, true);
+			from.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), QRectF(0, 0, 260, 280));
+			return image;
+		};
+		const auto placed = [&](kadi::CardView* card, double angle) {
+			kadi::keep_card_picture(card, zoom);
+			card->setPos(60.37, 50.81);
+			card->set_angle(angle);
+		};
+		auto* card = new kadi::CardView(QStringLiteral("7H"));
+		scene->addItem(card);
+		placed(card, 0.0);
+		// A card drawn at this turn for the first time: straight from its picture, unrounded.
+		const auto truly = [&](double angle, const QColor& rim) {
+			QGraphicsScene other;
+			auto* fresh = new kadi::CardView(QStringLiteral("7H"));
+			other.addItem(fresh);
+			if (rim.isValid()) {
+				fresh->set_rim(rim);
+			}
+			placed(fresh, angle);
+			return draw(other);
+		};
+		QColor rim;
+		for (int frame = 0; frame < 48; ++frame) {
+			SCOPED_TRACE(frame);
+			// Two and a half swings about 0.05 rad, 0.04 either way.
+			const double angle = 0.05 + 0.04 * std::sin(frame * 0.33);
+			if (frame == 40) {
+				rim = QColor(0, 200, 0);
+				card->set_rim(rim);
+			}
+			card->set_angle(angle);
+			const QImage shown = draw(*scene);
+			const QImage expected = truly(angle, rim);
+			const QPoint centre = card->mapToScene(card->rect().center()).toPoint() * zoom;
+			EXPECT_EQ(shown.pixel(centre), expected.pixel(centre));
+			// Rounded by at most a fifth of a pixel at the corners: edges a little off, nowhere a
+			// pixel's width.
+			EXPECT_LE(largest_difference(shown, expected), 96);
+			EXPECT_LT(pixels_apart(shown, expected, 32), 0.004 * size.width() * size.height());
+		}
+		// The new rim shows on the card's edge after the change.
+		const QImage last = draw(*scene);
+		const QPointF edge = card->mapToScene(QPointF(card->rect().center().x(), 1.5)) * zoom;
+		EXPECT_GT(qGreen(last.pixel(edge.toPoint())), 150);
+	}
+}
+
 // A layer that counts how often it is painted.
 class CountedLayer : public QGraphicsRectItem {
 public:

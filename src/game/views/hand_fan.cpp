@@ -20,6 +20,7 @@
 #include "game/ui/scroll_area.h"
 #include "game/ui/ui_icons.h"
 #include "game/views/card_cache.h"
+#include "game/views/tint_effect.h"
 #include "game/views/views_keys.h"
 #include "game/widgets/card_view.h"
 #include "game/widgets/hand_browser.h"
@@ -603,6 +604,9 @@ void HandFan::_add_chain_link(CardView* card) {
 	if (!motion::is_on()) {
 		return;
 	}
+	// The badge pulses on its own: drawn from a kept picture of it, so a beat neither paints its
+	// shadow again nor wakes the card's picture.
+	TintEffect::of(badge);
 	auto* pulse = new QSequentialAnimationGroup(badge);
 	pulse->addAnimation(motion::tween(badge, "scale_xy", QPointF(CHAIN_PULSE_SCALE, CHAIN_PULSE_SCALE),
 	                                  CHAIN_PULSE_SECONDS, QEasingCurve::InOutSine));

@@ -7,6 +7,7 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
@@ -31,6 +32,54 @@ constexpr int BAND_LINES = 64;
 // steps each).
 constexpr float TINT_STEPS = 64.0f;
 constexpr std::size_t MAX_TINTED = 64;
+
+// A pose is rounded to turn and scale steps that each move the item's farthest corner by at most
+// this much (window pixels): a rounded pose stands within half of it of the exact one.
+constexpr double POSE_STEP_PIXELS = 0.35;
+// How far the anchor may drift (window pixels) and still count as holding still.
+constexpr double ANCHOR_SLACK = 1.0 / 64.0;
+// Room every item's laid poses take together; past it, a pose not kept is drawn straight.
+constexpr qint64 POSE_BUDGET_BYTES = qint64{96} * 1024 * 1024;
+// A pose not drawn in this many of its item's frames may make room for another.
+constexpr quint64 POSE_STALE_DRAWS = 240;
+
+qint64 g_pose_bytes = 0;
+
+// A turn and an even scale, nothing else (no skew, no mirror, no perspective).
+bool turns_and_scales(const QTransform& t) {
+	if (t.type() > QTransform::TxRotate) {
+		return false;
+	}
+	const double scale = std::hypot(t.m11(), t.m12());
+	const double slack = 1e-9 * std::max(1.0, scale);
+	return scale > 0.0 && std::abs(t.m11() - t.m22()) <= slack && std::abs(t.m12() + t.m21()) <= slack;
+}
+
+// The point of the item that two transforms put in the same place, when there is one.
+bool fixed_point(const QTransform& a, const QTransform& b, QPointF& point) {
+	const double d11 = a.m11() - b.m11();
+	const double d12 = a.m12() - b.m12();
+	const double d21 = a.m21() - b.m21();
+	const double d22 = a.m22() - b.m22();
+	const double det = d11 * d22 - d21 * d12;
+	const double scale = std::max(std::hypot(a.m11(), a.m12()), std::hypot(b.m11(), b.m12()));
+	if (!(std::abs(det) > 1e-18 * scale * scale)) {
+		return false;
+	}
+	// a maps p to the same place as b: (La - Lb) p = tb - ta.
+	const double rx = b.dx() - a.dx();
+	const double ry = b.dy() - a.dy();
+	point = QPointF((rx * d22 - d21 * ry) / det, (d11 * ry - d12 * rx) / det);
+	return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+double farthest_corner(const QRectF& rect, QPointF from) {
+	double far = 0.0;
+	for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+		far = std::max(far, QLineF(from, corner).length());
+	}
+	return far;
+}
 
 // Draws a picture where one draw at `at` would put it, band by band (the same pixels).
 template <typename Picture>
@@ -84,6 +133,106 @@ QGraphicsItem* drawn_part(QGraphicsItem* item) {
 
 TintEffect::TintEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
+TintEffect::~TintEffect() { _forget_poses(); }
+
+void TintEffect::_forget_poses() {
+	g_pose_bytes -= _pose_bytes;
+	_pose_bytes = 0;
+	_poses.clear();
+}
+
+void TintEffect::_forget_stale_poses() {
+	for (auto it = _poses.begin(); it != _poses.end();) {
+		if (it->second.used + POSE_STALE_DRAWS < _draws) {
+			_pose_bytes -= it->second.image.sizeInBytes();
+			g_pose_bytes -= it->second.image.sizeInBytes();
+			it = _poses.erase(it);
+		} else {
+			++it;
+		}
+	}
+}
+
+const TintEffect::Pose* TintEffect::_steady_pose(const QTransform& world, const QTransform& last, const QRectF& logical,
+                                                 const QPixmap& picture) {
+	if (!turns_and_scales(world) || logical.isEmpty()) {
+		_anchored = false;
+		return nullptr;
+	}
+	// The anchor holds while it stays where it stood; a new one is taken from the last two frames
+	// (the point they both put in one place) and counts once a third frame keeps it there too.
+	const bool holds = _anchored && QLineF(world.map(_anchor), _anchor_at).length() <= ANCHOR_SLACK;
+	if (!holds) {
+		QPointF point = logical.center();
+		const bool same_place = world == last;
+		const QRectF near = logical.adjusted(-logical.width(), -logical.height(), logical.width(), logical.height());
+		if (!same_place && (!turns_and_scales(last) || !fixed_point(last, world, point) || !near.contains(point))) {
+			_anchored = false;
+			return nullptr;
+		}
+		_forget_poses();
+		_anchored = true;
+		_anchor = point;
+		_anchor_at = world.map(point);
+		const double reach = std::max(1.0, farthest_corner(logical, point));
+		_scale_step = POSE_STEP_PIXELS / reach;
+		_turn_step = POSE_STEP_PIXELS / (reach * std::hypot(world.m11(), world.m12()));
+		if (!same_place) {
+			return nullptr;
+		}
+	}
+	const double turn = std::atan2(world.m12(), world.m11());
+	const double scale = std::hypot(world.m11(), world.m12());
+	const qint64 turn_steps = std::llround(turn / _turn_step);
+	const qint64 scale_steps = std::llround(scale / _scale_step);
+	if (scale_steps <= 0) {
+		return nullptr;
+	}
+	const PoseKey key{picture.cacheKey(), turn_steps, scale_steps};
+	// Poses of pictures the item no longer shows (it changed, or its tint moved on) go in time.
+	if (++_draws % POSE_STALE_DRAWS == 0) {
+		_forget_stale_poses();
+	}
+	if (auto found = _poses.find(key); found != _poses.end()) {
+		found->second.used = _draws;
+		return &found->second;
+	}
+	// The rounded pose, about the anchor where it stands.
+	const double s = static_cast<double>(scale_steps) * _scale_step;
+	const double t = static_cast<double>(turn_steps) * _turn_step;
+	const double m11 = s * std::cos(t);
+	const double m12 = s * std::sin(t);
+	const QTransform rounded(m11, m12, -m12, m11, _anchor_at.x() - (m11 * _anchor.x() - m12 * _anchor.y()),
+	                         _anchor_at.y() - (m12 * _anchor.x() + m11 * _anchor.y()));
+	const QRect area = rounded.mapRect(logical).toAlignedRect();
+	const qint64 bytes = qint64{area.width()} * area.height() * 4;
+	if (g_pose_bytes + bytes > POSE_BUDGET_BYTES) {
+		_forget_stale_poses();
+		if (g_pose_bytes + bytes > POSE_BUDGET_BYTES) {
+			return nullptr;
+		}
+	}
+	Pose pose;
+	pose.image = QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+	pose.image.fill(Qt::transparent);
+	{
+		QPainter into(&pose.image);
+		into.setRenderHint(QPainter::SmoothPixmapTransform, true);
+		const QTransform placing = rounded * QTransform::fromTranslate(-area.x(), -area.y());
+		for (int y = 0; y < pose.image.height(); y += BAND_LINES) {
+			into.setTransform(QTransform());
+			into.setClipRect(QRect(0, y, pose.image.width(), BAND_LINES));
+			into.setTransform(placing);
+			into.drawPixmap(logical, picture, QRectF(picture.rect()));
+		}
+	}
+	pose.origin = area.topLeft();
+	pose.used = _draws;
+	_pose_bytes += pose.image.sizeInBytes();
+	g_pose_bytes += pose.image.sizeInBytes();
+	return &_poses.emplace(key, std::move(pose)).first->second;
+}
+
 void TintEffect::set_tint(const QVector3D& tint) {
 	const QVector3D next(std::max(0.0f, tint.x()), std::max(0.0f, tint.y()), std::max(0.0f, tint.z()));
 	if (next == _tint) {
@@ -124,6 +273,8 @@ void TintEffect::sourceChanged(ChangeFlags flags) {
 	if (flags & (SourceAttached | SourceDetached)) {
 		_scaled_valid = false;
 		_asked_for = 0;
+		_anchored = false;
+		_forget_poses();
 	}
 	QGraphicsEffect::sourceChanged(flags);
 }
@@ -192,7 +343,16 @@ void TintEffect::draw(QPainter* painter) {
 			} else if (_tint == WHITE) {
 				// Drawn as it stands this once; the whole item is drawn on the next frame, which
 				// takes its picture (asked once per change: an item the window cuts never is whole).
-				drawSource(painter);
+				// In bands, as the other roads: one tall draw would go to the raster engine's pool.
+				const QRect on_window = world.mapRect(QRectF(area)).toAlignedRect();
+				for (int y = on_window.top(); y <= on_window.bottom(); y += BAND_LINES) {
+					painter->save();
+					painter->setWorldTransform(QTransform());
+					painter->setClipRect(QRect(on_window.left(), y, on_window.width(), BAND_LINES), Qt::IntersectClip);
+					painter->setWorldTransform(world);
+					drawSource(painter);
+					painter->restore();
+				}
 				if (!kept.isNull() && _asked_for != kept.cacheKey() && _item != nullptr && _item->scene() != nullptr) {
 					_asked_for = kept.cacheKey();
 					_item->scene()->update(_item->mapRectToScene(boundingRect()));
@@ -218,6 +378,7 @@ void TintEffect::draw(QPainter* painter) {
 		if (found == _tinted.end()) {
 			if (_tinted.size() >= MAX_TINTED) {
 				_tinted.clear();
+				_forget_poses();
 			}
 			const QVector3D stepped(std::get<1>(key) / TINT_STEPS, std::get<2>(key) / TINT_STEPS,
 			                        std::get<3>(key) / TINT_STEPS);
@@ -237,8 +398,24 @@ void TintEffect::draw(QPainter* painter) {
 		// drawn straight from its picture (the same samples but at the rim of a turned picture,
 		// which a straight draw filters a little more smoothly).
 		const bool changed = _drawn_from != picture->cacheKey() || _drawn_at != world;
+		const QTransform last = _drawn_at;
 		_drawn_from = picture->cacheKey();
 		_drawn_at = world;
+		// A swaying or pulsing item also holds a pose for a frame now and then (a neighbour's move
+		// draws it again): it keeps its poses until it has stood still for a while.
+		_still_frames = changed ? 0 : _still_frames + 1;
+		if (_still_frames > POSE_STALE_DRAWS) {
+			_anchored = false;
+			_forget_poses();
+		}
+		if (changed || _anchored) {
+			if (const Pose* pose = _steady_pose(world, last, logical, *picture)) {
+				painter->setWorldTransform(QTransform());
+				blit_in_bands(*painter, pose->origin, pose->image);
+				painter->restore();
+				return;
+			}
+		}
 		if (changed) {
 			const QRect area = world.mapRect(logical).toAlignedRect();
 			// Unsmoothed edges as in the laid picture: smoothed ones give the raster engine several

@@ -6,8 +6,11 @@
 // The picture is taken in the item's own coordinates at the device's pixel ratio and kept by the
 // scene's effect cache until the item or its children change; it is laid into window pixels once
 // the item keeps a place for a second frame, so a frame in which the item neither changes nor
-// moves costs one blit, and one in which it moves a single turned draw. A window that enlarges the item past the pixel ratio gets pictures taken in window pixels
-// instead, taken again whenever the item moves.
+// moves costs one blit. An item that turns or scales about a point that holds still (a sway, a
+// pulse) comes back to the same few poses: each is laid into window pixels once, at its turn and
+// scale rounded to steps that move no corner by more than a fraction of a pixel, and blitted from
+// then on. Any other move costs a single turned draw. A window that enlarges the item past the
+// pixel ratio gets pictures taken in window pixels instead, taken again whenever the item moves.
 #include <QGraphicsEffect>
 #include <QGraphicsItem>
 #include <QImage>
@@ -28,6 +31,7 @@ public:
 	static inline const QVector3D WHITE{1.0f, 1.0f, 1.0f};
 
 	explicit TintEffect(QObject* parent = nullptr);
+	~TintEffect() override;
 	QVector3D tint() const { return _tint; }
 	void set_tint(const QVector3D& tint);
 
@@ -41,6 +45,21 @@ protected:
 	void sourceChanged(ChangeFlags flags) override;
 
 private:
+	// A pose laid into window pixels: the picture at a rounded turn and scale about the anchor.
+	struct Pose {
+		QImage image;
+		QPoint origin;
+		quint64 used = 0;
+	};
+	// The picture, the turn's step and the scale's step.
+	using PoseKey = std::tuple<qint64, qint64, qint64>;
+
+	// The pose for this frame when the item only turns or scales about its anchor (kept or laid
+	// now), else null.
+	const Pose* _steady_pose(const QTransform& world, const QTransform& last, const QRectF& logical, const QPixmap& picture);
+	void _forget_poses();
+	void _forget_stale_poses();
+
 	QVector3D _tint = WHITE;
 	// The item this effect was made for by of(), when it was.
 	QGraphicsItem* _item = nullptr;
@@ -64,6 +83,18 @@ private:
 	qint64 _scaled_from = 0;
 	// The kept picture for which a whole repaint was last asked.
 	qint64 _asked_for = 0;
+	// The point of the item (its own coordinates) that held still in window pixels over the last
+	// frames, where it stood, and the steps its poses are rounded to.
+	bool _anchored = false;
+	QPointF _anchor;
+	QPointF _anchor_at;
+	double _turn_step = 0.0;
+	double _scale_step = 0.0;
+	std::map<PoseKey, Pose> _poses;
+	qint64 _pose_bytes = 0;
+	quint64 _draws = 0;
+	// Frames drawn in a row without a change of picture or place.
+	quint64 _still_frames = 0;
 };
 
 }  // namespace kadi

@@ -46,6 +46,8 @@ constexpr int FOIL_TEXELS_H = 128;
 constexpr double BADGE_SIDE = 18.0;
 constexpr double PUNCH_RING_BORDER = 4.0;
 constexpr double PUNCH_RING_RADIUS = 14.0;
+// How far (design units) one step of the idle sway moves the card's farthest corner.
+constexpr double SWAY_STEP_UNITS = 0.35;
 const QColor SHADOW = colors::rgba(0.015, 0.02, 0.05, 0.42);
 const QColor EDGE_COLOR = colors::rgba(0.05, 0.06, 0.12, 0.24);
 
@@ -619,14 +621,42 @@ void CardView::_start_sway() {
 	const double beat = motion::cosmetic(0.32, 0.52);
 	const double high = _rest_rotation + swing;
 	const double low = _rest_rotation - swing;
+	_sway_swing = std::abs(swing);
+	// A step of the angle moves the card's farthest corner (its shadow's) by SWAY_STEP_UNITS.
+	const QRectF bounds = boundingRect();
+	double reach = 1.0;
+	for (const QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+		reach = std::max(reach, QLineF(pivot(), corner).length());
+	}
+	// A whole number of steps spans the swing, so its ends lie on the steps.
+	_sway_step = _sway_swing / std::ceil(_sway_swing * reach / SWAY_STEP_UNITS);
 	auto* sway = new QSequentialAnimationGroup(this);
-	sway->addAnimation(motion::tween(this, "angle", high, beat, QEasingCurve::InOutSine));
+	sway->addAnimation(motion::tween(this, "sway_angle", high, beat, QEasingCurve::InOutSine));
 	auto* loop = new QSequentialAnimationGroup(sway);
-	loop->addAnimation(motion::tween(this, "angle", low, beat, QEasingCurve::InOutSine, high));
-	loop->addAnimation(motion::tween(this, "angle", high, beat, QEasingCurve::InOutSine, low));
+	loop->addAnimation(motion::tween(this, "sway_angle", low, beat, QEasingCurve::InOutSine, high));
+	loop->addAnimation(motion::tween(this, "sway_angle", high, beat, QEasingCurve::InOutSine, low));
 	loop->setLoopCount(-1);
 	sway->addAnimation(loop);
 	motion::run(_sway_anim, sway);
+}
+
+void CardView::_set_sway_angle(qreal radians) {
+	// The sway moves in steps a fraction of a pixel wide at the card's corners: a frame whose step
+	// is the last one's draws nothing again, and the card comes back to the same few turns, whose
+	// pictures are kept laid down (TintEffect).
+	if (!(_sway_step > 0.0)) {
+		set_angle(radians);
+		return;
+	}
+	const double off = radians - _rest_rotation;
+	double stepped = std::round(off / _sway_step) * _sway_step;
+	if (std::abs(off) <= _sway_swing) {
+		stepped = std::clamp(stepped, -_sway_swing, _sway_swing);
+	}
+	const double next = _rest_rotation + stepped;
+	if (next != angle()) {
+		set_angle(next);
+	}
 }
 
 void CardView::stop_idle_sway() {

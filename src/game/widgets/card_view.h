@@ -31,6 +31,8 @@ namespace kadi {
 
 class CardView : public KitItem, public DropTarget {
 	Q_OBJECT
+	// The angle as the idle sway sets it: in steps too small to see (see _set_sway_angle).
+	Q_PROPERTY(qreal sway_angle READ angle WRITE _set_sway_angle)
 public:
 	enum { Type = item_types::CARD_VIEW };
 	enum class Look { NORMAL, HOVER, PRESSED, DISABLED };
@@ -184,6 +186,7 @@ private:
 	bool _can_hover() const;
 	void _pose(QPointF scale, double angle, double seconds);
 	void _start_sway();
+	void _set_sway_angle(qreal radians);
 	void _shimmer(bool on);
 	void _cancel_hold();
 	void _commit_hold();
@@ -206,6 +209,9 @@ private:
 	std::array<StyleBox, 4> _looks;
 
 	double _rest_rotation = 0.0;
+	// The sway's reach either side of the rest rotation and the step its angle moves in.
+	double _sway_swing = 0.0;
+	double _sway_step = 0.0;
 	QPointF _rest_scale{1, 1};
 	bool _hovering = false;
 	bool _swaying = false;
