@@ -16,6 +16,10 @@ constexpr std::string_view LOBBY_TAG = "lobby";
 
 GameRouter::GameRouter(QGraphicsScene& scene, bool windowed, QObject* parent)
     : QObject(parent), _scene(&scene), _windowed(windowed) {
+	// Screens come and go on this scene while their items move, so a position index gains
+	// nothing; and a screen taken out of an indexed scene after its sheets had animated left stale
+	// entries in the index, which the next repaint read.
+	scene.setItemIndexMethod(QGraphicsScene::NoIndex);
 	SceneCurtain::set_router(this);
 }
 

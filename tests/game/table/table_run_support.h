@@ -16,9 +16,8 @@ namespace kadi {
 class OwnDataFolder {
 public:
 	OwnDataFolder() {
-		const char* shipped = std::getenv("KADI_DATA_DIR");
-		EXPECT_NE(shipped, nullptr);
-		if (shipped != nullptr) {
+		EXPECT_FALSE(shipped.empty());
+		if (!shipped.empty()) {
 			for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(shipped)) {
 				if (entry.path().filename() != "captures") {
 					std::filesystem::create_symlink(entry.path(), folder.path() / entry.path().filename());
@@ -29,6 +28,8 @@ public:
 	std::filesystem::path captures() const { return folder.path() / "captures"; }
 
 	TempFolder folder;
+	// Read before in_force replaces it: members are set up in this order.
+	std::string shipped = std::getenv("KADI_DATA_DIR") != nullptr ? std::getenv("KADI_DATA_DIR") : "";
 	ScopedEnv in_force{"KADI_DATA_DIR", folder.path().string()};
 };
 
