@@ -295,6 +295,16 @@ void HomeScreen::enter() {
 	_sign_in_and_catch_up();
 }
 
+void HomeScreen::enter_review() {
+	if (_entered || scene() == nullptr) {
+		return;
+	}
+	_entered = true;
+	scene()->setSceneRect(0.0, 0.0, DESIGN_WIDTH, DESIGN_HEIGHT);
+	set_size(QSizeF(DESIGN_WIDTH, DESIGN_HEIGHT));
+	_build();
+}
+
 void HomeScreen::back_request() {
 	// The topmost layer closes first; only a bare screen quits.
 	for (auto it = _staged.rbegin(); it != _staged.rend(); ++it) {

@@ -107,6 +107,9 @@ public:
 
 	// The start-up steps, once the screen is in its scene.
 	void enter();
+	// A preview's quiet entry: the design size and the controls only (no routing, no settings
+	// load, no screenshot run, no sign-in, no presence probe, no every-frame update).
+	void enter_review();
 	// The system's back request: closes the set-up sheet, else quits the game.
 	void back_request();
 

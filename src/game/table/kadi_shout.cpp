@@ -659,8 +659,11 @@ void KadiShout::_position_kadi_shade() {
 		return;
 	}
 	const double m = DrainFrame::FRAME_MARGIN;
-	_kadi_shade->setPos(strip->mapToItem(&_table, QPointF(0, 0)) - QPointF(m, m));
-	_kadi_shade->set_size(strip->size() + QSizeF(2 * m, 2 * m));
+	// Round the strip as drawn: its beat scales it about its centre, so the frame takes the scaled
+	// rectangle whole (the scaled corner with the resting size left the frame off to one side).
+	const QRectF drawn = strip->mapRectToItem(&_table, strip->rect());
+	_kadi_shade->setPos(drawn.topLeft() - QPointF(m, m));
+	_kadi_shade->set_size(drawn.size() + QSizeF(2 * m, 2 * m));
 }
 
 void KadiShout::_urge_countdown() {

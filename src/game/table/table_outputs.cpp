@@ -229,13 +229,20 @@ int TableOutputs::ticks_for(int after, int frame) {
 	return std::clamp((after + frame) / FILM_FRAMES_PER_TICK, 0, FILM_MAX_TICKS);
 }
 
-QImage TableOutputs::film_cell(const QImage& frame, int ticks) {
-	if (frame.isNull() || frame.width() <= 0) {
+QImage TableOutputs::fit_cell(const QImage& frame, int cell_width) {
+	if (frame.isNull() || frame.width() <= 0 || cell_width <= 0) {
 		return {};
 	}
-	const int height = std::max(1, static_cast<int>(static_cast<double>(FILM_CELL_WIDTH) * frame.height() / frame.width()));
-	QImage cell = frame.scaled(FILM_CELL_WIDTH, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-	                  .convertToFormat(QImage::Format_RGBA8888);
+	const int height = std::max(1, static_cast<int>(static_cast<double>(cell_width) * frame.height() / frame.width()));
+	return frame.scaled(cell_width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+	    .convertToFormat(QImage::Format_RGBA8888);
+}
+
+QImage TableOutputs::film_cell(const QImage& frame, int ticks) {
+	QImage cell = fit_cell(frame, FILM_CELL_WIDTH);
+	if (cell.isNull()) {
+		return {};
+	}
 	QPainter painter(&cell);
 	for (int b = 0; b < ticks; ++b) {
 		painter.fillRect(QRect(TICK_MARGIN + TICK_STEP * b, TICK_MARGIN, TICK_WIDTH, TICK_HEIGHT), TICK_COLOUR);
@@ -243,19 +250,20 @@ QImage TableOutputs::film_cell(const QImage& frame, int ticks) {
 	return cell;
 }
 
-QImage TableOutputs::contact_sheet(const std::vector<QImage>& cells) {
-	if (cells.empty() || cells.front().isNull()) {
+QImage TableOutputs::contact_sheet(const std::vector<QImage>& cells) { return contact_sheet(cells, FILM_COLUMNS); }
+
+QImage TableOutputs::contact_sheet(const std::vector<QImage>& cells, int columns) {
+	if (cells.empty() || cells.front().isNull() || columns <= 0) {
 		return {};
 	}
 	const QSize cell = cells.front().size();
 	const int count = static_cast<int>(cells.size());
-	const int rows = (count + FILM_COLUMNS - 1) / FILM_COLUMNS;
-	QImage sheet(cell.width() * FILM_COLUMNS + FILM_COLUMNS - 1, cell.height() * rows + rows - 1,
-	             QImage::Format_RGBA8888);
+	const int rows = (count + columns - 1) / columns;
+	QImage sheet(cell.width() * columns + columns - 1, cell.height() * rows + rows - 1, QImage::Format_RGBA8888);
 	sheet.fill(Qt::black);
 	QPainter painter(&sheet);
 	for (int i = 0; i < count; ++i) {
-		const QPoint at((i % FILM_COLUMNS) * (cell.width() + 1), (i / FILM_COLUMNS) * (cell.height() + 1));
+		const QPoint at((i % columns) * (cell.width() + 1), (i / columns) * (cell.height() + 1));
 		const QImage& image = cells[static_cast<std::size_t>(i)];
 		painter.drawImage(QRect(at, cell), image.size() == cell ? image : image.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 	}

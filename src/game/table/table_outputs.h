@@ -73,6 +73,10 @@ public:
 	// The cells on a black sheet of FILM_COLUMNS columns, one black pixel between cells; every
 	// cell takes the first one's size. A null image when there are no cells.
 	static QImage contact_sheet(const std::vector<QImage>& cells);
+	// The same sheet in any number of columns (the preview tools' sheets).
+	static QImage contact_sheet(const std::vector<QImage>& cells, int columns);
+	// A frame scaled to cell_width (bilinear, aspect kept, 8-bit RGBA); a null image for none.
+	static QImage fit_cell(const QImage& frame, int cell_width);
 	// Ticks for a film frame: min((after + frame) / 10, 60).
 	static int ticks_for(int after, int frame);
 

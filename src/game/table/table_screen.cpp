@@ -153,6 +153,10 @@ void TableScreen::set_design_size(const QSizeF& size) {
 			overlay->set_size(size);
 		}
 	}
+	// The Kadi aura rims the whole table, not the size it was built at.
+	if (_shout != nullptr && _shout->aura() != nullptr) {
+		_shout->aura()->set_size(size);
+	}
 }
 
 void TableScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -290,6 +294,10 @@ void TableScreen::set_up() {
 		_start_round(options.seed != 0 ? options.seed : _random_seed());
 	}
 	// The film and screenshot runs.
+	_start_outputs(options);
+}
+
+void TableScreen::_start_outputs(const TableOptions& options) {
 	_outputs = new TableOutputs(*this);
 	_outputs->start(options);
 }

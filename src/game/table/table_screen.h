@@ -131,8 +131,9 @@ public:
 	// ---- Set-up -------------------------------------------------------------------------------
 	// Options for the next set-up in place of the command line's (preview harnesses, tests).
 	void supply_options(TableOptions options);
-	// The supplied options, else parse_options of the program's user arguments.
-	TableOptions _cmdline_options() const;
+	// The supplied options, else parse_options of the program's user arguments (a preview's quiet
+	// table changes a few).
+	virtual TableOptions _cmdline_options() const;
 	// Runs the set-up steps once: options, capture wish, settings and their in-memory overrides,
 	// window, director, rows, then the hand-over or the first local round. Call it once the screen
 	// is in its scene (and the scene in its view, when there is a display).
@@ -170,8 +171,9 @@ public:
 	bool _is_shown() const;
 
 	// ---- Turn driver and the apply road ---------------------------------------------------------
-	// Runs bots until an interactive seat is to move or nobody can; one driver at a time.
-	QCoro::Task<> _drive();
+	// Runs bots until an interactive seat is to move or nobody can; one driver at a time (a
+	// preview's quiet table never drives).
+	virtual QCoro::Task<> _drive();
 	// Who is to act according to the own view: the first catch candidate in a catch window, else
 	// the seat to move; -1 when the view is empty or the round is over.
 	int _actor() const;
@@ -204,8 +206,9 @@ public:
 	                  const Json& events);
 	void _end_motion(int generation = -1);
 
-	// The every-frame update, with the frame's duration in seconds.
-	void _frame(double seconds);
+	// The every-frame update, with the frame's duration in seconds (nothing at a preview's quiet
+	// table).
+	virtual void _frame(double seconds);
 
 	// A player's text: key + ".self" for the own seat when the tables hold it, else the key's text
 	// with the player's name filled in.
@@ -330,6 +333,11 @@ signals:
 	// The table asks the program to change to the home screen. Receivers must not delete the
 	// screen from inside the call (deleteLater is fine).
 	void leave_requested();
+
+protected:
+	// The last set-up step: makes the outputs and starts the screenshot or film run the options ask
+	// for (a preview's quiet table makes them and starts nothing).
+	virtual void _start_outputs(const TableOptions& options);
 
 private:
 	friend class TableNet;

@@ -208,6 +208,7 @@ private:
 	std::unique_ptr<TableSettingsScreen> _settings_screen;
 
 	friend class KadiShout;
+	template <class> friend struct PreviewReach;
 };
 
 }  // namespace kadi

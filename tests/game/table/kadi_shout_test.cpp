@@ -502,5 +502,25 @@ const CatchRow CATCH_ROWS[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CatchPillTest, testing::ValuesIn(CATCH_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ShoutTest, TheDrainFrameAndTheAuraStayRoundWhatTheyFrame) {
+	make();
+	stage(*rig, one_from_out());
+	tap_card("5H");
+	ASSERT_NE(shout().shade(), nullptr);
+	// The shout bar's beat scales the strip about its centre: the frame still goes round all of it.
+	KitItem* strip = find_kit(rig->scene, toolbar_keys::STRIP_NAME);
+	ASSERT_NE(strip, nullptr);
+	strip->set_scale_xy(QPointF(1.02, 1.02));
+	advance(*rig, FRAME);
+	ASSERT_NE(shout().shade(), nullptr);
+	EXPECT_TRUE(shout().shade()->sceneBoundingRect().contains(strip_rect(rig->scene)));
+	// A taller table: the aura rims all of it, not the size it was first built at.
+	shout_now();
+	const QSizeF tall(TableScreen::DESIGN_WIDTH, 1280);
+	rig->table->set_design_size(tall);
+	ASSERT_NE(shout().aura(), nullptr);
+	EXPECT_EQ(shout().aura()->size(), tall);
+}
+
 }  // namespace
 }  // namespace kadi

@@ -1,0 +1,73 @@
+// The results preview: the round's results sheet over a staged finished round, on a narrow
+// portrait window and on a wide one, each on a fresh table.
+#include <array>
+#include <string>
+
+#include <QPointer>
+
+#include "dev/previews/preview_harness.h"
+#include "dev/previews/preview_positions.h"
+#include "game/table/round_end.h"
+#include "game/table/table_screen.h"
+
+namespace kadi::preview {
+
+namespace {
+
+constexpr const char* TOOL = "kadi-ui-results-preview-temp";
+constexpr const char* USAGE = "usage: %s [--help]";
+constexpr std::string_view PICTURE_PREFIX = "ui_results_";
+
+struct Shape {
+	const char* label;
+	int width;
+	int height;
+};
+constexpr std::array<Shape, 2> SHAPES = {{{"narrow", 320, 640}, {"wide", 960, 540}}};
+
+// Waits, then tells whether the run may go on: the wait was not cut short and the screen is still
+// there.
+QCoro::Task<bool> settled(QCoro::Task<bool> wait, QPointer<QObject> screen) {
+	const bool waited = co_await std::move(wait);
+	co_return waited && !screen.isNull();
+}
+
+QCoro::Task<int> results_preview(Harness& harness) {
+	for (const Shape& shape : SHAPES) {
+		QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
+		if (!table) {
+			co_return FAILED_EXIT;
+		}
+		if (!co_await settled(harness.frames(1), table.data())) {
+			co_return FAILED_EXIT;
+		}
+		harness.set_window_size(shape.width, shape.height);
+		if (!co_await settled(harness.seconds(1.0), table.data())) {
+			co_return FAILED_EXIT;
+		}
+		stage(*table, Position::RESULTS);
+		if (table->round_end() != nullptr) {
+			table->round_end()->_show_results();
+		}
+		if (!co_await settled(harness.seconds(1.2), table.data())) {
+			co_return FAILED_EXIT;
+		}
+		co_await harness.save(Folder::SHOTS, std::string(PICTURE_PREFIX) + shape.label);
+		if (!co_await settled(harness.seconds(0.5), table.data())) {
+			co_return FAILED_EXIT;
+		}
+		co_await harness.free_screen(table.data());
+		if (harness.ending()) {
+			co_return FAILED_EXIT;
+		}
+	}
+	co_return 0;
+}
+
+}  // namespace
+
+}  // namespace kadi::preview
+
+int main(int argc, char** argv) {
+	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::results_preview);
+}
