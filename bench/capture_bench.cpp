@@ -1,8 +1,8 @@
 // Self-play throughput: whole four-bot matches per second through the self-play tool's own road
 // (seating, the match runner, the tally), quiet, with and without writing a capture of every
 // match. Each iteration plays a short series, as the tool does, so the capture's one-off costs
-// (the revision stamp, the weights digest, opening the file) are spread as in a real series. Last,
-// the resident peak of a 1,000-match quiet series.
+// (the revision stamp, the weights digest, opening the file) are spread as in a real series. Then
+// the file's own cost without the games, and last the resident peak of a 1,000-match quiet series.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "ai/notation.h"
 #include "demo/play_bots.h"
 
 namespace {
@@ -36,6 +38,14 @@ void play_series(benchmark::State& state, bool capture) {
 	options.capture_path = file.string();
 	std::int64_t seed = FIRST_SEED;
 	for (auto _ : state) {
+		if (capture) {
+			// A series writes a new file: the last iteration's file goes untimed, or its deletion
+			// (the rename over it) would be counted as writing this one.
+			state.PauseTiming();
+			std::error_code ec;
+			std::filesystem::remove(file, ec);
+			state.ResumeTiming();
+		}
 		options.seed = seed;
 		seed += SERIES;
 		std::ostringstream out;
@@ -58,6 +68,52 @@ void BM_SelfPlayMatchesWithCapture(benchmark::State& state) { play_series(state,
 
 BENCHMARK(BM_SelfPlayMatches)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SelfPlayMatchesWithCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The floor under the capture series: the writer putting the same bytes into a new file (opening,
+// the revision stamp and weights digest, the write, the flush to disk and the rename) with no game
+// played, the records' text made once beforehand.
+void BM_CaptureFileWriteOnly(benchmark::State& state) {
+	const std::filesystem::path source =
+		std::filesystem::temp_directory_path() / ("kadi-capture-floor-src-" + std::to_string(::getpid()) + ".json");
+	const std::filesystem::path file =
+		std::filesystem::temp_directory_path() / ("kadi-capture-floor-" + std::to_string(::getpid()) + ".json");
+	PlayBotsOptions options;
+	options.players = 4;
+	options.match = true;
+	options.quiet = true;
+	options.games = SERIES;
+	options.seed = FIRST_SEED;
+	options.capture = true;
+	options.capture_path = source.string();
+	std::ostringstream out;
+	std::ostringstream err;
+	if (run_play_bots(options, out, err) != PLAY_BOTS_OK) {
+		state.SkipWithError(err.str().c_str());
+		return;
+	}
+	std::string text;
+	{
+		std::ifstream in(source, std::ios::binary);
+		text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	std::error_code ec;
+	std::filesystem::remove(source, ec);
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::filesystem::remove(file, ec);
+		state.ResumeTiming();
+		CaptureWriter writer(file);
+		writer.add_text(text);
+		if (!writer.finish()) {
+			state.SkipWithError("could not write the file");
+			break;
+		}
+	}
+	state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+	state.counters["file_mib"] = benchmark::Counter(static_cast<double>(text.size()) / (1024.0 * 1024.0));
+	std::filesystem::remove(file, ec);
+}
+BENCHMARK(BM_CaptureFileWriteOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Kibibytes of a /proc/self/status line ("VmHWM:", "VmRSS:"), or -1.
 double status_kib(std::string_view key) {

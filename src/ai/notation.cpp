@@ -1,10 +1,6 @@
 #include "ai/notation.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A record inside the file's "records" list sits two levels deep.
+constexpr int RECORD_DEPTH = 2;
+constexpr std::string_view RECORD_SEPARATOR = ",";
 constexpr std::string_view RECORD_INDENT = "\n\t\t";
 constexpr std::string_view LIST_CLOSE_INDENT = "\n\t";
 constexpr std::string_view EMPTY_RECORDS = "[]";
@@ -129,224 +127,6 @@ Json record_of(const MatchRunner::Outcome& outcome, Json& decisions, std::int64_
 	record[capture_keys::VERSION] = Notation::VERSION;
 	return record;
 }
-
-// Writes a value as the whole file's dump would give it at depth levels of tabs, every object's
-// keys in ascending order: the same text as sorting the value and dumping it, without building the
-// sorted copy or the flat text first. Text goes into room taken at the used end of the buffer,
-// which only grows, so a character costs a store rather than a call.
-class SortedText {
-public:
-	// Writes from the start of out; the bytes past what was written are left as they are.
-	explicit SortedText(std::string& out) : _out(out) {}
-	SortedText(const SortedText&) = delete;
-	SortedText& operator=(const SortedText&) = delete;
-
-	std::string_view written() const { return std::string_view(_out.data(), _used); }
-	void put(char c) { *room(1) = c; }
-	void text(std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()); }
-
-	void value(const Json& v, int depth) {
-		switch (v.type()) {
-		case Json::value_t::object: object(v.get_ref<const Json::object_t&>(), depth); break;
-		case Json::value_t::array: array(v.get_ref<const Json::array_t&>(), depth); break;
-		case Json::value_t::string: string(v.get_ref<const std::string&>()); break;
-		case Json::value_t::number_integer: integer(v.get_ref<const Json::number_integer_t&>()); break;
-		case Json::value_t::number_unsigned: integer(v.get_ref<const Json::number_unsigned_t&>()); break;
-		case Json::value_t::boolean: text(v.get_ref<const Json::boolean_t&>() ? "true" : "false"); break;
-		case Json::value_t::null: text("null"); break;
-		case Json::value_t::number_float: real(v.get_ref<const Json::number_float_t&>()); break;
-		default: text(v.dump(-1, ' ', false, Json::error_handler_t::replace)); break;
-		}
-	}
-
-private:
-	using Item = Json::object_t::value_type;
-
-	// The strings' own order; most keys differ in their first byte, which settles it without a call.
-	static bool key_less(const std::string& a, const std::string& b) {
-		if (!a.empty() && !b.empty() && a[0] != b[0]) {
-			return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-		}
-		return a < b;
-	}
-
-	void object(const Json::object_t& map, int depth) {
-		if (map.empty()) {
-			text("{}");
-			return;
-		}
-		// Most objects here have a handful of keys: their order is taken on the stack.
-		constexpr std::size_t SMALL = 16;
-		const Item* small[SMALL];
-		std::vector<const Item*> big;
-		const Item** items = small;
-		if (map.size() > SMALL) {
-			big.resize(map.size());
-			items = big.data();
-		}
-		std::size_t count = 0;
-		bool in_order = true;
-		for (const auto& item : map) {
-			if (count > 0 && !key_less(items[count - 1]->first, item.first)) {
-				in_order = false;
-			}
-			items[count++] = &item;
-		}
-		if (!in_order) {
-			sort_keys(items, count);
-		}
-		put('{');
-		for (std::size_t i = 0; i < count; ++i) {
-			if (i > 0) {
-				put(',');
-			}
-			line(depth + 1);
-			string(items[i]->first);
-			text(": ");
-			value(items[i]->second, depth + 1);
-		}
-		line(depth);
-		put('}');
-	}
-	// Objects out of order are mostly of a few shapes (views, snapshots) met again and again: the
-	// order found for a shape's key list is kept and reused while the keys are the same.
-	struct KnownOrder {
-		std::vector<std::string> keys;  // as met
-		std::vector<std::uint16_t> order;
-	};
-	static constexpr std::size_t KNOWN_ORDERS = 8;
-
-	static void sort_keys(const Item** items, std::size_t count) {
-		static thread_local std::array<KnownOrder, KNOWN_ORDERS> known;
-		static thread_local std::size_t next_slot = 0;
-		for (KnownOrder& k : known) {
-			if (k.keys.size() != count) {
-				continue;
-			}
-			bool same = true;
-			for (std::size_t i = 0; i < count && same; ++i) {
-				same = k.keys[i] == items[i]->first;
-			}
-			if (!same) {
-				continue;
-			}
-			const Item* met[KNOWN_LIMIT];
-			std::copy(items, items + count, met);
-			for (std::size_t i = 0; i < count; ++i) {
-				items[i] = met[k.order[i]];
-			}
-			return;
-		}
-		if (count > KNOWN_LIMIT) {
-			std::sort(items, items + count, [](const Item* a, const Item* b) { return key_less(a->first, b->first); });
-			return;
-		}
-		KnownOrder& slot = known[next_slot];
-		next_slot = (next_slot + 1) % KNOWN_ORDERS;
-		slot.keys.clear();
-		for (std::size_t i = 0; i < count; ++i) {
-			slot.keys.push_back(items[i]->first);
-		}
-		slot.order.resize(count);
-		for (std::size_t i = 0; i < count; ++i) {
-			slot.order[i] = static_cast<std::uint16_t>(i);
-		}
-		// Keys of one object are distinct, so any sort gives the one order.
-		std::sort(slot.order.begin(), slot.order.end(),
-		          [items](std::uint16_t a, std::uint16_t b) { return key_less(items[a]->first, items[b]->first); });
-		const Item* met[KNOWN_LIMIT];
-		std::copy(items, items + count, met);
-		for (std::size_t i = 0; i < count; ++i) {
-			items[i] = met[slot.order[i]];
-		}
-	}
-	// Objects wider than this are sorted each time.
-	static constexpr std::size_t KNOWN_LIMIT = 64;
-
-	void array(const Json::array_t& list, int depth) {
-		if (list.empty()) {
-			text("[]");
-			return;
-		}
-		put('[');
-		for (std::size_t i = 0; i < list.size(); ++i) {
-			if (i > 0) {
-				put(',');
-			}
-			line(depth + 1);
-			value(list[i], depth + 1);
-		}
-		line(depth);
-		put(']');
-	}
-
-	[[gnu::always_inline]] char* room(std::size_t n) {
-		if (_used + n > _out.size()) [[unlikely]] {
-			grow(n);
-		}
-		char* at = _out.data() + _used;
-		_used += n;
-		return at;
-	}
-	[[gnu::noinline]] void grow(std::size_t n) { _out.resize(std::max(_used + n, _out.size() * 2 + 4096)); }
-	// A line break and depth tabs: a shallow one is copied as one fixed block, and the bytes past
-	// it are overwritten by what follows.
-	[[gnu::always_inline]] void line(int depth) {
-		static constexpr char BREAK[32] = {'\n', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
-		                                   '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
-		                                   '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
-		auto tabs = static_cast<std::size_t>(depth);
-		if (tabs < sizeof BREAK) {
-			char* at = room(sizeof BREAK);
-			std::memcpy(at, BREAK, sizeof BREAK);
-			_used -= sizeof BREAK - (tabs + 1);
-			return;
-		}
-		put('\n');
-		for (; tabs > 0; --tabs) {
-			put('\t');
-		}
-	}
-	template <typename Int>
-	void integer(Int n) {
-		constexpr std::size_t MOST = 24;
-		char* at = room(MOST);
-		const char* end = std::to_chars(at, at + MOST, n).ptr;
-		_used -= MOST - static_cast<std::size_t>(end - at);
-	}
-	// As the library's dump writes a real: its shortest round-trip digits, and null when not finite.
-	void real(double x) {
-		if (!std::isfinite(x)) {
-			text("null");
-			return;
-		}
-		constexpr std::size_t MOST = 64;
-		char* at = room(MOST);
-		const char* end = nlohmann::detail::to_chars(at, at + MOST, x);
-		_used -= MOST - static_cast<std::size_t>(end - at);
-	}
-	// Plain printable ASCII stands as it is; anything that needs escaping or is not ASCII is left
-	// to the library's own escaping.
-	void string(const std::string& s) {
-		const std::size_t n = s.size();
-		char* at = room(n + 2);
-		at[0] = '"';
-		for (std::size_t i = 0; i < n; ++i) {
-			const char c = s[i];
-			const auto u = static_cast<unsigned char>(c);
-			if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
-				_used -= n + 2;
-				text(Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
-				return;
-			}
-			at[i + 1] = c;
-		}
-		at[n + 1] = '"';
-	}
-
-	std::string& _out;
-	std::size_t _used = 0;
-};
 
 }  // namespace
 
@@ -456,14 +236,210 @@ void CaptureWriter::add(Json record) {
 	if (_file == nullptr) {
 		return;
 	}
-	SortedText text(_text);
+	_text.reset(RECORD_DEPTH);
 	if (_count > 0) {
-		text.put(',');
+		_text.put(',');
 	}
-	text.text(RECORD_INDENT);
-	text.value(record, 2);
-	_write(text.written());
+	_text.text(RECORD_INDENT);
+	_text.json(record);
+	_write(_text.text());
 	++_count;
+}
+
+void CaptureWriter::add_text(std::string_view record) {
+	if (_file == nullptr) {
+		return;
+	}
+	if (_count > 0) {
+		_write(RECORD_SEPARATOR);
+	}
+	_write(RECORD_INDENT);
+	_write(record);
+	++_count;
+}
+
+namespace {
+
+// The record's and its entries' names, as key blocks.
+constexpr RecordKey K_ACTIONS{capture_keys::ACTIONS};
+constexpr RecordKey K_FORMAT{capture_keys::FORMAT};
+constexpr RecordKey K_HANDS{capture_keys::HANDS};
+constexpr RecordKey K_MODE{capture_keys::MODE};
+constexpr RecordKey K_NAMES{capture_keys::NAMES};
+constexpr RecordKey K_PERSONALITIES{capture_keys::PERSONALITIES};
+constexpr RecordKey K_PLAYERS{capture_keys::PLAYERS};
+constexpr RecordKey K_ROUNDS{capture_keys::ROUNDS};
+constexpr RecordKey K_SCORES{capture_keys::SCORES};
+constexpr RecordKey K_SEED{capture_keys::SEED};
+constexpr RecordKey K_WINNER{capture_keys::WINNER};
+constexpr RecordKey K_ENTRY_ACTION{record_keys::ACTION};
+constexpr RecordKey K_ENTRY_DECISION{record_keys::DECISION};
+constexpr RecordKey K_ENTRY_EVENTS{record_keys::EVENTS};
+constexpr RecordKey K_ENTRY_HAND{record_keys::HAND};
+constexpr RecordKey K_ENTRY_LEGAL{record_keys::LEGAL};
+constexpr RecordKey K_ENTRY_PLAYER{record_keys::PLAYER};
+constexpr RecordKey K_ENTRY_PUBLIC{record_keys::PUBLIC};
+
+}  // namespace
+
+CaptureRecorder::CaptureRecorder() : _text(RECORD_DEPTH) {}
+
+void CaptureRecorder::begin(std::int64_t game_seed, const std::vector<std::string>& names,
+                            const std::vector<std::string>& personalities, const HouseRules& rules,
+                            std::string_view mode) {
+	_text.reset(RECORD_DEPTH);
+	_seed = game_seed;
+	_names = names;
+	_personalities = personalities;
+	_rules = rules.to_dict();
+	_mode = std::string(mode);
+	_started = false;
+	_in_round = false;
+	_round = -1;
+	_round_actions = 0;
+	_cutting = false;
+}
+
+void CaptureRecorder::_header(int players) {
+	const auto strings = [this](const std::vector<std::string>& list) {
+		_text.begin_array();
+		for (const std::string& s : list) {
+			_text.item();
+			_text.string(s);
+		}
+		_text.end_array();
+	};
+	_text.begin_object();
+	_text.key(K_FORMAT);
+	_text.string(Notation::FORMAT);
+	_text.key(K_MODE);
+	_text.string(_mode);
+	_text.key(K_NAMES);
+	strings(_names);
+	_text.key(K_PERSONALITIES);
+	strings(_personalities);
+	_text.key(K_PLAYERS);
+	_text.number(players);
+	_text.key(K_ROUNDS);
+	_text.begin_array();
+	_started = true;
+}
+
+void CaptureRecorder::round_dealt(const GameState& dealt) {
+	if (!_started) {
+		_header(dealt.player_count());
+	}
+	if (_in_round) {
+		_close_round(dealt);
+	}
+	_round_mark = _text.size();
+	_text.item();
+	_text.begin_object();
+	_text.key(K_ACTIONS);
+	_text.begin_array();
+	_dealt = dealt;
+	_in_round = true;
+	++_round;
+	_round_actions = 0;
+}
+
+void CaptureRecorder::action_applied(const GameState& before, int actor, const MoveList& legal, const Json& action,
+                                     const ParsedAction* chosen, Player& player, const EventList& events,
+                                     const Json& batch) {
+	_cutting = false;
+	++_round_actions;
+	_text.item();
+	_text.begin_object();
+	_text.key(K_ENTRY_ACTION);
+	if (chosen == nullptr) {
+		_text.json(action);
+	} else if (chosen->type == MoveType::UNKNOWN) {
+		_text.begin_object();
+		_text.end_object();
+	} else {
+		write_move(_text, chosen->move());
+	}
+	if (auto* bot = dynamic_cast<Bot*>(&player)) {
+		_text.key(K_ENTRY_DECISION);
+		if (chosen != nullptr) {
+			bot->write_last_report(_text, legal);
+		} else {
+			_text.json(bot->explain(before.view_for(actor), legal.to_json()));
+		}
+	}
+	_text.key(K_ENTRY_EVENTS);
+	if (chosen != nullptr) {
+		write_events(_text, events);
+	} else {
+		_text.json(batch);
+	}
+	_text.key(K_ENTRY_HAND);
+	_text.cards(before.hand_of(actor));
+	_text.key(K_ENTRY_LEGAL);
+	write_moves(_text, legal);
+	_text.key(K_ENTRY_PLAYER);
+	_text.number(actor);
+	_text.key(K_ENTRY_PUBLIC);
+	write_public_view(_text, before, actor);
+	_text.end_object();
+}
+
+void CaptureRecorder::_close_round(const GameState& end) {
+	_text.end_array();
+	const int seats = _dealt.player_count();
+	_text.key(K_HANDS);
+	_text.begin_array();
+	for (int seat = 0; seat < seats; ++seat) {
+		_text.item();
+		_text.cards(_dealt.hand_of(seat));
+	}
+	_text.end_array();
+	_text.key(K_SCORES);
+	_text.begin_array();
+	for (int seat = 0; seat < end.player_count(); ++seat) {
+		_text.item();
+		_text.number(end.scores[static_cast<std::size_t>(seat)]);
+	}
+	_text.end_array();
+	_text.key(K_SEED);
+	_text.number(_round == 0 ? _seed : FOLLOWING_ROUND_SEED);
+	_text.key(K_WINNER);
+	_text.number(end.winner);
+	_text.end_object();
+	_in_round = false;
+	// A round dealt with no action after it is no round of the log (the first always is).
+	if (_round_actions == 0 && _round > 0 && !_cutting) {
+		_cutting = true;
+		_cut = _round_mark;
+	}
+}
+
+void CaptureRecorder::round_ended(const GameState& end) {
+	if (_in_round) {
+		_close_round(end);
+	}
+}
+
+std::string_view CaptureRecorder::finish() {
+	if (!_started) {
+		_header(static_cast<int>(_names.size()));
+	}
+	if (_in_round) {
+		_close_round(_dealt);
+	}
+	if (_cutting) {
+		_text.truncate(_cut);
+		_cutting = false;
+	}
+	_text.end_array();
+	_text.key(capture_keys::RULES);
+	_text.json(_rules);
+	_text.key(capture_keys::SEED);
+	_text.number(_seed);
+	_text.key(capture_keys::VERSION);
+	_text.number(Notation::VERSION);
+	_text.end_object();
+	return _text.text();
 }
 
 bool CaptureWriter::finish() {

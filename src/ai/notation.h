@@ -17,6 +17,7 @@
 #include "engine/house_rules.h"
 #include "platform/json.h"
 #include "players/match_runner.h"
+#include "players/record_text.h"
 
 namespace kadi {
 
@@ -71,6 +72,8 @@ public:
 
 	bool is_open() const { return _file != nullptr; }
 	void add(Json record);
+	// A record already in text, as CaptureRecorder::finish gives it.
+	void add_text(std::string_view record);
 	std::size_t count() const { return _count; }
 	// Completes the file; false when anything could not be written (then no file is left).
 	bool finish();
@@ -86,10 +89,51 @@ private:
 	std::filesystem::path _temp;
 	std::FILE* _file = nullptr;
 	std::string _tail;
-	std::string _text;  // one record's text, its buffer kept across records
+	RecordText _text;  // one record's text, its buffer kept across records
 	std::size_t _count = 0;
 	bool _failed = false;
 	std::string _error;
+};
+
+// Writes one capture record as its game is played: MatchRunner's recorder, taking the typed state,
+// moves and events straight into the record's text. The text is the one CaptureWriter::add writes
+// for Notation::from_outcome's record of the same run played with capture on, without building
+// the decision records' dictionaries.
+class CaptureRecorder final : public RunRecorder {
+public:
+	CaptureRecorder();
+
+	// Starts a record: names and personalities hold one entry per seat; mode is "round" or "match".
+	void begin(std::int64_t game_seed, const std::vector<std::string>& names,
+	           const std::vector<std::string>& personalities, const HouseRules& rules, std::string_view mode);
+	void round_dealt(const GameState& dealt) override;
+	void action_applied(const GameState& before, int actor, const MoveList& legal, const Json& action,
+	                    const ParsedAction* chosen, Player& player, const EventList& events,
+	                    const Json& batch) override;
+	void round_ended(const GameState& end) override;
+	// Completes the record of a finished run; its text, for CaptureWriter::add_text, stays valid
+	// until the next begin.
+	std::string_view finish();
+
+private:
+	void _header(int players);
+	void _close_round(const GameState& end);
+
+	RecordText _text;
+	GameState _dealt;  // the open round's deal, whose hands the round lists after its actions
+	std::int64_t _seed = 0;
+	std::vector<std::string> _names;
+	std::vector<std::string> _personalities;
+	Json _rules;
+	std::string _mode;
+	bool _started = false;   // the record's keys before "rounds" are written
+	bool _in_round = false;
+	int _round = -1;
+	int _round_actions = 0;
+	std::size_t _round_mark = 0;  // where the open round's text begins, its separator included
+	// Where the rounds dealt after the last action begin: a record keeps none of them but the first.
+	std::size_t _cut = 0;
+	bool _cutting = false;
 };
 
 }  // namespace kadi

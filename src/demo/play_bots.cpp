@@ -129,8 +129,11 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 	const std::string capture_path = options.capture_path.value_or(
 		line_of(PlayBotsOptions::DEFAULT_CAPTURE, static_cast<long long>(first_seed)));
 	std::unique_ptr<CaptureWriter> capture;
+	// Each game's record is written as it is played, straight from the typed steps.
+	std::unique_ptr<CaptureRecorder> recorder;
 	if (options.capture) {
 		capture = std::make_unique<CaptureWriter>(capture_path);
+		recorder = std::make_unique<CaptureRecorder>();
 	}
 
 	std::vector<std::pair<std::string, std::int64_t>> tally;
@@ -144,11 +147,14 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 		Seating seating = seat_bots(seed, seats, rules);
 		// Only the commentary reads every event; a quiet series keeps none of their dictionaries.
 		const bool keep_events = !options.quiet;
+		if (recorder) {
+			recorder->begin(seed, seating.names, seating.personalities, rules, mode);
+		}
 		MatchRunner::Outcome outcome =
-			options.match ? MatchRunner::play_match(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, options.capture,
-			                                        keep_events)
-			              : MatchRunner::play_round(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, options.capture,
-			                                        keep_events);
+			options.match ? MatchRunner::play_match(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, false,
+			                                        keep_events, recorder.get())
+			              : MatchRunner::play_round(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, false,
+			                                        keep_events, recorder.get());
 
 		if (!options.quiet) {
 			out << '\n' << line_of(GAME_HEADING, seats, std::string(mode).c_str(), static_cast<long long>(seed)) << '\n';
@@ -186,7 +192,7 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 			held_players = seats;
 		}
 		if (capture) {
-			capture->add(Notation::from_outcome(std::move(outcome), seed, seating.names, seating.personalities, rules, mode));
+			capture->add_text(recorder->finish());
 		}
 	}
 

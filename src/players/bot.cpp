@@ -11,6 +11,7 @@
 #include "engine/moves.h"
 #include "players/bot_keys.h"
 #include "players/bot_weights.h"
+#include "players/record_text.h"
 
 namespace kadi {
 
@@ -901,6 +902,75 @@ Json Bot::_report(const Decision& decision, const Json& legal_moves) const {
 		report[report_keys::BLUFF] = true;
 	}
 	return report;
+}
+
+namespace {
+
+// The report's names, as key blocks.
+constexpr RecordKey K_BELIEFS{report_keys::BELIEFS};
+constexpr RecordKey K_BLUFF{report_keys::BLUFF};
+constexpr RecordKey K_CHOSEN{report_keys::CHOSEN};
+constexpr RecordKey K_SCORES{report_keys::SCORES};
+constexpr RecordKey K_ACTION{report_keys::ACTION};
+constexpr RecordKey K_SCORE{report_keys::SCORE};
+constexpr RecordKey K_CARDS{action_keys::CARDS};
+constexpr RecordKey K_DEMAND_CARD{action_keys::DEMAND_CARD};
+constexpr RecordKey K_DEMAND_SUIT{action_keys::DEMAND_SUIT};
+constexpr RecordKey K_TYPE{action_keys::TYPE};
+
+}  // namespace
+
+void Bot::write_last_report(RecordText& out, const MoveList& legal) const {
+	out.begin_object();
+	if (!_last) {
+		out.end_object();
+		return;
+	}
+	const Decision& decision = *_last;
+	out.key(K_BELIEFS);
+	if (_tracker && _tracker->has_round()) {
+		_tracker->write_snapshot(out);
+	} else {
+		out.begin_object();
+		out.end_object();
+	}
+	if (decision.bluff) {
+		out.key(K_BLUFF);
+		out.boolean(true);
+	}
+	out.key(K_CHOSEN);
+	out.begin_object();
+	if (decision.any && decision.best < legal.size()) {
+		// The offered move with its demand, as with_demand gives it: a card demand, else a suit.
+		const Move move = legal[decision.best];
+		if (move.type == MoveType::PLAY) {
+			out.key(K_CARDS);
+			out.cards(move.cards);
+		}
+		if (decision.demand.card != NO_CARD) {
+			out.key(K_DEMAND_CARD);
+			out.card(decision.demand.card);
+		} else if (decision.demand.suit != SUIT_NONE) {
+			out.key(K_DEMAND_SUIT);
+			out.string(suit_letter(decision.demand.suit));
+		}
+		out.key(K_TYPE);
+		out.string(move_type_name(move.type));
+	}
+	out.end_object();
+	out.key(K_SCORES);
+	out.begin_array();
+	for (std::size_t i = 0; i < decision.scores.size() && i < legal.size(); ++i) {
+		out.item();
+		out.begin_object();
+		out.key(K_ACTION);
+		write_move(out, legal[i]);
+		out.key(K_SCORE);
+		out.real(decision.scores[i]);
+		out.end_object();
+	}
+	out.end_array();
+	out.end_object();
 }
 
 }  // namespace kadi

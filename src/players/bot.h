@@ -28,6 +28,8 @@ struct Table;
 struct OfferedMove;
 }  // namespace bot_detail
 
+class RecordText;
+
 class Bot : public Player {
 public:
 	static constexpr std::string_view DEFAULT_NAME = "Bot";
@@ -73,6 +75,9 @@ public:
 	// The same report for the last choose_move, given that decision's moves in their dictionary form:
 	// explain for the same position without deciding again. An empty object before any choose_move.
 	Json explain_last(const Json& legal_moves) const;
+	// The text of explain_last(legal.to_json()), as a capture holds it, for the moves that last
+	// choose_move was given, without building the report.
+	void write_last_report(RecordText& out, const MoveList& legal) const;
 
 	// The deck the tracker counts against. A tracker that has not seen a deal yet is dropped so the
 	// next one counts against the new deck; one inside a round keeps its deck.

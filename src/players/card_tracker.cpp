@@ -1,11 +1,14 @@
 #include "players/card_tracker.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "engine/events.h"
 #include "players/bot_keys.h"
+#include "players/record_text.h"
 
 namespace kadi {
 
@@ -189,7 +192,9 @@ void CardTracker::_apply(EventType type, int player, int count, std::span<const 
 				// An Ace would have answered any suit.
 				++seat->ace_lack;
 			} else if (_demanded_card != NO_CARD) {
-				++seat->card_lack[_demanded_card];
+				if (seat->card_lack[_demanded_card]++ == 0) {
+					++seat->card_lack_kinds;
+				}
 			}
 			break;
 		}
@@ -366,6 +371,126 @@ Json CardTracker::snapshot() const {
 	out[snapshot_keys::UNSEEN_ACES] = unseen_rank_of(Cards::RANKS[RANK_A]);
 	out[snapshot_keys::UNSEEN_TOTAL] = unseen_total();
 	return out;
+}
+
+namespace {
+
+// The snapshot's names, as key blocks.
+constexpr RecordKey K_ACE_LACK{snapshot_keys::ACE_LACK};
+constexpr RecordKey K_ACE_SHOWN{snapshot_keys::ACE_SHOWN};
+constexpr RecordKey K_CARD_LACK{snapshot_keys::CARD_LACK};
+constexpr RecordKey K_EXACT_UNSEEN{snapshot_keys::EXACT_UNSEEN};
+constexpr RecordKey K_JACK_LACK{snapshot_keys::JACK_LACK};
+constexpr RecordKey K_PENALTY_LACK{snapshot_keys::PENALTY_LACK};
+constexpr RecordKey K_SUIT_LACK{snapshot_keys::SUIT_LACK};
+constexpr RecordKey K_UNSEEN_ACES{snapshot_keys::UNSEEN_ACES};
+constexpr RecordKey K_UNSEEN_TOTAL{snapshot_keys::UNSEEN_TOTAL};
+
+}  // namespace
+
+void CardTracker::write_snapshot(RecordText& out) const {
+	const auto per_seat = [&](const RecordKey& name, auto&& value) {
+		out.key(name);
+		out.begin_array();
+		for (const SeatBeliefs& s : _seats) {
+			out.item();
+			value(s);
+		}
+		out.end_array();
+	};
+	out.begin_object();
+	per_seat(K_ACE_LACK, [&](const SeatBeliefs& s) { out.number(s.ace_lack); });
+	per_seat(K_ACE_SHOWN, [&](const SeatBeliefs& s) { out.number(s.ace_shown); });
+	const auto& order = codes_in_text_order();
+	// Each value's place in that order, and for each place the first place of its code (values that
+	// share a code sit side by side there).
+	struct Places {
+		std::array<std::uint16_t, CARD_VALUES> of_value{};
+		std::array<std::uint16_t, CARD_VALUES> code_group{};
+	};
+	static const Places places = [] {
+		Places p;
+		const auto& in_order = codes_in_text_order();
+		for (std::size_t i = 0; i < in_order.size(); ++i) {
+			p.of_value[in_order[i].second] = static_cast<std::uint16_t>(i);
+			const bool same = i > 0 && in_order[i].first == in_order[i - 1].first;
+			p.code_group[i] = same ? p.code_group[i - 1] : static_cast<std::uint16_t>(i);
+		}
+		return p;
+	}();
+	const auto& place = places.of_value;
+	per_seat(K_CARD_LACK, [&](const SeatBeliefs& s) {
+		// The few values lacked, put in text order; as snapshot(), one entry per code, the largest
+		// count of the values that share it.
+		std::uint16_t found[CARD_VALUES];
+		std::size_t count = 0;
+		// Most counts are zero: blocks of them are passed over with one test.
+		constexpr int BLOCK = 16;
+		static_assert(CARD_VALUES % BLOCK == 0);
+		const auto kinds = static_cast<std::size_t>(s.card_lack_kinds);
+		for (int first = 0; first < CARD_VALUES && count < kinds; first += BLOCK) {
+			int any = 0;
+			for (int c = first; c < first + BLOCK; ++c) {
+				any |= s.card_lack[c];
+			}
+			if (any == 0) {
+				continue;
+			}
+			for (int c = first; c < first + BLOCK; ++c) {
+				if (s.card_lack[c] > 0) {
+					std::size_t i = count++;
+					const std::uint16_t at = place[static_cast<std::size_t>(c)];
+					for (; i > 0 && found[i - 1] > at; --i) {
+						found[i] = found[i - 1];
+					}
+					found[i] = at;
+				}
+			}
+		}
+		out.begin_object();
+		for (std::size_t i = 0; i < count; ++i) {
+			const std::string& code = order[found[i]].first;
+			int most = s.card_lack[order[found[i]].second];
+			for (; i + 1 < count && places.code_group[found[i + 1]] == places.code_group[found[i]]; ++i) {
+				most = std::max(most, s.card_lack[order[found[i + 1]].second]);
+			}
+			out.key(code);
+			out.number(most);
+		}
+		out.end_object();
+	});
+	out.key(K_EXACT_UNSEEN);
+	out.boolean(_exact_unseen);
+	per_seat(K_JACK_LACK, [&](const SeatBeliefs& s) { out.number(s.jack_lack); });
+	per_seat(K_PENALTY_LACK, [&](const SeatBeliefs& s) { out.number(s.penalty_lack); });
+	// The suits by their letters' text order (the letters are distinct).
+	static const std::array<Suit, SUIT_NB> suit_order = [] {
+		std::array<Suit, SUIT_NB> suits{};
+		for (int suit = 0; suit < SUIT_NB; ++suit) {
+			suits[static_cast<std::size_t>(suit)] = static_cast<Suit>(suit);
+		}
+		std::stable_sort(suits.begin(), suits.end(), [](Suit a, Suit b) { return suit_letter(a) < suit_letter(b); });
+		return suits;
+	}();
+	per_seat(K_SUIT_LACK, [&](const SeatBeliefs& s) {
+		out.begin_object();
+		for (Suit suit : suit_order) {
+			if (s.suit_lack[suit] > 0) {
+				out.key(suit_letter(suit));
+				out.number(s.suit_lack[suit]);
+			}
+		}
+		out.end_object();
+	});
+	out.key(K_UNSEEN_ACES);
+	int unseen_aces = 0;
+	for (int c = 0; c < FIRST_JOKER; ++c) {
+		unseen_aces += rank_of(static_cast<Card>(c)) == RANK_A ? _unseen[c] : 0;
+	}
+	out.number(unseen_aces);
+	out.key(K_UNSEEN_TOTAL);
+	out.number(unseen_total());
+	out.end_object();
 }
 
 }  // namespace kadi

@@ -14,6 +14,8 @@
 
 namespace kadi {
 
+class RecordText;
+
 class CardTracker {
 public:
 	// Seats a tracker keeps tables for; seat numbers beyond it are treated as outside the table.
@@ -47,6 +49,8 @@ public:
 
 	// Copies of the beliefs, keys in ascending order.
 	Json snapshot() const;
+	// The snapshot's text, as a capture holds it, without building the dictionary.
+	void write_snapshot(RecordText& out) const;
 
 	const HouseRules rules;
 
@@ -59,6 +63,7 @@ private:
 		int jack_lack = 0;
 		int penalty_lack = 0;
 		CardCounts card_lack{};
+		int card_lack_kinds = 0;  // values with a card_lack above zero
 	};
 
 	void _apply(const Json& event);

@@ -119,10 +119,12 @@ struct Drive {
 	// Every player is a bot, which reads the typed batch only: a step's events need no dictionary
 	// unless the outcome or a capture keeps them.
 	bool typed_watchers = false;
+	RunRecorder* recorder = nullptr;
 };
 
-Drive drive_for(const MatchRunner::Players& players, bool keep_events) {
+Drive drive_for(const MatchRunner::Players& players, bool keep_events, RunRecorder* recorder) {
 	Drive d;
+	d.recorder = recorder;
 	d.typed_watchers = std::all_of(players.begin(), players.end(),
 	                               [](const auto& p) { return p && dynamic_cast<const Bot*>(p.get()) != nullptr; });
 	// Other players may read the run's dictionaries as they come, the deal's included.
@@ -203,10 +205,18 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 				out.error = format("player %d played an illegal move", actor, result.error, compact(action));
 				return false;
 			}
-			out.state = std::move(result.state);
+			// The state before stays in the result for the recorder.
+			std::swap(out.state, result.state);
 			batch = std::move(result.events);
 			// The typed batch for the players: the same events, read back.
 			d.events.clear();
+			if (d.recorder != nullptr) {
+				d.recorder->action_applied(result.state, actor, d.legal, action, nullptr, player, d.events, batch);
+			}
+		}
+		if (typed && d.recorder != nullptr) {
+			// The state the move was chosen in is the one swapped out.
+			d.recorder->action_applied(d.next, actor, d.legal, action, &d.chosen, player, d.events, batch);
 		}
 		Json entry = Json::object();
 		entry[record_keys::PLAYER] = actor;
@@ -287,23 +297,32 @@ int MatchRunner::actor_of(const GameState& state) {
 }
 
 MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules,
-                                             int max_actions, bool capture, bool keep_events) {
+                                             int max_actions, bool capture, bool keep_events, RunRecorder* recorder) {
 	Outcome out;
-	Drive d = drive_for(players, keep_events);
+	Drive d = drive_for(players, keep_events, recorder);
 	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events, d.keep_events);
+	if (recorder != nullptr) {
+		recorder->round_dealt(out.state);
+	}
 	observe(players, d.events, out.events);
 	if (capture) {
 		note_round_start(out);
 	}
 	out.completed = drive(out, players, max_actions, capture, d);
+	if (out.completed && recorder != nullptr) {
+		recorder->round_ended(out.state);
+	}
 	return out;
 }
 
 MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules,
-                                             int max_actions, bool capture, bool keep_events) {
+                                             int max_actions, bool capture, bool keep_events, RunRecorder* recorder) {
 	Outcome out;
-	Drive d = drive_for(players, keep_events);
+	Drive d = drive_for(players, keep_events, recorder);
 	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events, d.keep_events);
+	if (recorder != nullptr) {
+		recorder->round_dealt(out.state);
+	}
 	observe(players, d.events, out.events);
 	if (capture) {
 		note_round_start(out);
@@ -311,6 +330,9 @@ MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_
 	for (int round = 0; round < MAX_ROUNDS; ++round) {
 		if (!drive(out, players, max_actions, capture, d)) {
 			return out;
+		}
+		if (recorder != nullptr) {
+			recorder->round_ended(out.state);
 		}
 		if (out.state.phase == Phase::MATCH_OVER) {
 			out.completed = true;
@@ -322,6 +344,9 @@ MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_
 		const Json batch = redeal(out, d.events, d.keep_events);
 		if (capture) {
 			note_round_start(out);
+		}
+		if (recorder != nullptr) {
+			recorder->round_dealt(out.state);
 		}
 		observe(players, d.events, batch);
 	}

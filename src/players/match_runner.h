@@ -13,6 +13,27 @@
 
 namespace kadi {
 
+class EventList;
+class MoveList;
+struct ParsedAction;
+
+// Follows a run as it is played, for a capture written as the games go instead of from the
+// outcome's decision records: every call comes before the players see the step's events.
+class RunRecorder {
+public:
+	virtual ~RunRecorder() = default;
+	// A round was dealt (the first one included).
+	virtual void round_dealt(const GameState& dealt) = 0;
+	// An action was applied. before: the state it was chosen in; legal: the moves the actor was
+	// offered; action: its dictionary form; chosen: the typed choice when the player took the typed
+	// road (then events holds the batch), else null (then batch holds it).
+	virtual void action_applied(const GameState& before, int actor, const MoveList& legal, const Json& action,
+	                            const ParsedAction* chosen, Player& player, const EventList& events,
+	                            const Json& batch) = 0;
+	// A round ended in this state (for the last round of a run, the run's end state).
+	virtual void round_ended(const GameState& end) = 0;
+};
+
 class MatchRunner {
 public:
 	static constexpr int MAX_ACTIONS = 4000;
@@ -43,11 +64,14 @@ public:
 	using Players = std::vector<std::shared_ptr<Player>>;
 
 	// Without keep_events the outcome's events stay empty: a caller that only reads the actions,
-	// the end state or the capture's records is spared building every event's dictionary.
+	// the end state or the capture's records is spared building every event's dictionary. A
+	// recorder, when given, follows every deal, action and round end.
 	static Outcome play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
-	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true);
+	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true,
+	                          RunRecorder* recorder = nullptr);
 	static Outcome play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
-	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true);
+	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true,
+	                          RunRecorder* recorder = nullptr);
 	static Outcome replay(const Json& log, int player_count, std::int64_t game_seed, const HouseRules& rules = HouseRules{});
 	static Outcome replay_match(const Json& log, int player_count, std::int64_t game_seed,
 	                            const HouseRules& rules = HouseRules{});

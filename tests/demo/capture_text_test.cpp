@@ -43,6 +43,11 @@ std::vector<TextCase> text_cases() {
 		{"reals", Json::array({Json{{"whole", 2.0}, {"neg", -0.125}, {"tiny", 1e-300}, {"huge", 1.7976931348623157e308},
 		                            {"third", 1.0 / 3.0}, {"zero", 0.0}, {"minus_zero", -0.0}, {"nan", std::nan("")},
 		                            {"inf", inf}, {"minus_inf", -inf}}})},
+		// Scores are mostly whole or half numbers, which have a short road of their own; around its
+		// edges (zero, signs, the largest it takes, and past them) the text must not change.
+		{"halves and wholes", Json::array({Json::array({155.5, 157.0, -0.5, 0.5, -1000000000.0, 1.0, -1.0, 99999999999999.5,
+		                                                 -99999999999999.5, 1e14, 1e15, 1e16, 123456789012345.0, 0.25,
+		                                                 143.75, 1e-5, 2.5e-1, 4503599627370495.5})})},
 		{"integers", Json::array({Json{{"min", std::numeric_limits<std::int64_t>::min()},
 		                               {"max", std::numeric_limits<std::int64_t>::max()},
 		                               {"unsigned", std::numeric_limits<std::uint64_t>::max()},
@@ -62,6 +67,8 @@ std::vector<TextCase> text_cases() {
 		{"wide objects", Json::array({backwards_object(17, "k"), backwards_object(70, "w")})},
 		// Deeper than the writer's one-block indentation.
 		{"deep", Json::array({nested(40)})},
+		// Deeper than any of the capture's own forms: the writer keeps count of every level.
+		{"deeper", Json::array({nested(200)})},
 		// Objects of one width met again: same keys in the same order, the same keys in another
 		// order, other keys of the same count, and keys that differ only after the first byte.
 		{"shapes met again",
