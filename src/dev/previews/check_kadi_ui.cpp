@@ -322,7 +322,7 @@ QCoro::Task<int> check_kadi_ui(Harness& harness, Run run) {
 		if (!co_await harness.seconds(TableToolbar::TOOLBAR_MORPH_SECONDS)) {
 			co_return FAILED_EXIT;
 		}
-		if (!co_await harness.frames(2) || !table) {
+		if (!co_await harness.frames(2, table)) {
 			co_return FAILED_EXIT;
 		}
 		check_shout_countdown(checks, *table, *table->_shout);

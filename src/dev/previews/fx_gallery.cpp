@@ -96,7 +96,7 @@ const std::vector<Effect>& effects() {
 }
 
 QCoro::Task<int> gallery(Harness& harness, QPointer<TableScreen> table) {
-	if (!co_await harness.frames(SETTLE_FRAMES) || !table) {
+	if (!co_await harness.frames(SETTLE_FRAMES, table)) {
 		co_return FAILED_EXIT;
 	}
 	QPointer<AnimationDirector> director = table->_stage != nullptr ? table->_stage->director() : nullptr;
@@ -116,7 +116,7 @@ QCoro::Task<int> gallery(Harness& harness, QPointer<TableScreen> table) {
 	std::vector<QImage> cells;
 	for (const Effect& effect : effects()) {
 		effect.fire(*director, stage, points);
-		if (!co_await harness.frames(effect.catch_frames) || !table || !director) {
+		if (!co_await harness.frames(effect.catch_frames, table) || !director) {
 			co_return FAILED_EXIT;
 		}
 		const QImage shot = co_await harness.capture();
@@ -125,7 +125,7 @@ QCoro::Task<int> gallery(Harness& harness, QPointer<TableScreen> table) {
 		}
 		cells.push_back(fit_cell(shot, CELL_WIDTH));
 		harness.out(std::string(NAME_LINE) + std::string(effect.name));
-		if (!co_await harness.frames(FADE_FRAMES) || !table || !director) {
+		if (!co_await harness.frames(FADE_FRAMES, table) || !director) {
 			co_return FAILED_EXIT;
 		}
 	}

@@ -48,18 +48,18 @@ std::string shot_line(const Presence& shot, const std::string& text) {
 
 QCoro::Task<int> home_presence(Harness& harness) {
 	QPointer<HomeScreen> home = harness.add_home();
-	if (!co_await harness.frames(1) || !home) {
+	if (!co_await harness.frames(1, home)) {
 		co_return FAILED_EXIT;
 	}
 	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	if (!co_await harness.frames(SETTLE_FRAMES) || !home) {
+	if (!co_await harness.frames(SETTLE_FRAMES, home)) {
 		co_return FAILED_EXIT;
 	}
 	for (const Presence& shot : PICTURES) {
 		home->_people = shot.people;
 		home->_open_tables = shot.open_tables;
 		home->_refresh_presence();
-		if (!co_await harness.frames(LINE_FRAMES) || !home) {
+		if (!co_await harness.frames(LINE_FRAMES, home)) {
 			co_return FAILED_EXIT;
 		}
 		// What the line says in the picture: read as it is saved.

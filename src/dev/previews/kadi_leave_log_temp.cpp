@@ -22,7 +22,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-kadi-leave-log-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr int WINDOW_WIDTH = 720;
 constexpr int WINDOW_HEIGHT = 1280;
 
@@ -76,15 +76,8 @@ void record_logged_round(TableScreen& table) {
 QCoro::Task<int> kadi_leave_log(Harness& harness) {
 	// Asked before the table comes: the table's own sizing, where it sizes the window, follows.
 	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
-	// One wait a statement: GCC 12 does not keep the order of awaits inside one condition.
+	QPointer<TableScreen> table = co_await harness.settled_table(1.0);
 	if (!table) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.frames(1)) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.seconds(1.0) || !table) {
 		co_return FAILED_EXIT;
 	}
 
@@ -92,7 +85,7 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 	table->_settings_open = true;
 	mark_own_call(*table, true);
 	table->_refresh();
-	if (!co_await harness.seconds(0.4) || !table) {
+	if (!co_await harness.seconds(0.4, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, KADI_MARK);
@@ -102,13 +95,13 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 	mark_own_call(*table, false);
 	table->_refresh();
 	table->_settings_open = false;
-	if (!co_await harness.seconds(0.2) || !table) {
+	if (!co_await harness.seconds(0.2, table)) {
 		co_return FAILED_EXIT;
 	}
 
 	// 2. Home mid-round asks first.
 	table->_go_home();
-	if (!co_await harness.seconds(0.4) || !table) {
+	if (!co_await harness.seconds(0.4, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, LEAVE_MIDROUND);
@@ -116,7 +109,7 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 		co_return FAILED_EXIT;
 	}
 	table->_dismiss_leave();
-	if (!co_await harness.seconds(0.2) || !table) {
+	if (!co_await harness.seconds(0.2, table)) {
 		co_return FAILED_EXIT;
 	}
 
@@ -124,7 +117,7 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 	if (table->_outputs != nullptr) {
 		table->_outputs->_stage_knockout();
 	}
-	if (!co_await harness.frames(TableOutputs::KNOCKOUT_FRAMES) || !table) {
+	if (!co_await harness.frames(TableOutputs::KNOCKOUT_FRAMES, table)) {
 		co_return FAILED_EXIT;
 	}
 	record_logged_round(*table);
@@ -135,7 +128,7 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 
 	// 4. The log over the results.
 	table->_show_history();
-	if (!co_await harness.seconds(0.6) || !table) {
+	if (!co_await harness.seconds(0.6, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, LOG);
@@ -143,13 +136,13 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 		co_return FAILED_EXIT;
 	}
 	table->_close_history();
-	if (!co_await harness.seconds(0.3) || !table) {
+	if (!co_await harness.seconds(0.3, table)) {
 		co_return FAILED_EXIT;
 	}
 
 	// 5. Leaving from the results asks too.
 	table->_ask_to_leave();
-	if (!co_await harness.seconds(0.4) || !table) {
+	if (!co_await harness.seconds(0.4, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, LEAVE_RESULTS);

@@ -194,6 +194,20 @@ QCoro::Task<bool> Harness::frames(int count) {
 	co_return !life.expired() && !_ending;
 }
 
+QCoro::Task<QPointer<TableScreen>> Harness::settled_table(double settle, Table variant, QSize size) {
+	QPointer<TableScreen> table = add_table(variant);
+	if (!co_await frames(1, table)) {
+		co_return QPointer<TableScreen>();
+	}
+	if (size.isValid()) {
+		set_window_size(size.width(), size.height());
+	}
+	if (!co_await seconds(settle, table)) {
+		co_return QPointer<TableScreen>();
+	}
+	co_return table;
+}
+
 QCoro::Task<bool> Harness::seconds(double seconds) {
 	std::weak_ptr<int> life = _life;
 	if (life.expired() || _ending) {
@@ -285,6 +299,21 @@ QImage fit_cell(const QImage& picture, int cell_width) { return TableOutputs::fi
 
 namespace {
 
+// A tool whose usage offers "--seed N" leaves that pair on the command line, where its real tables
+// read it (so a run deals the same every time); nothing else is taken.
+bool seed_offered(std::string_view usage) { return usage.find(SEED_SWITCH) != std::string_view::npos; }
+
+bool is_seed_switch(const Arguments& args) {
+	if (args.size() != 2 || args[0] != SEED_SWITCH || args[1].empty() || args[1].size() > 10) {
+		return false;
+	}
+	if (!std::all_of(args[1].begin(), args[1].end(), [](char c) { return c >= '0' && c <= '9'; })) {
+		return false;
+	}
+	const long long seed = std::stoll(args[1]);
+	return seed >= 1 && seed <= TableScreen::MAX_RANDOM_SEED;
+}
+
 // The body, from the first frame of the loop to its code; ends the loop then.
 QCoro::Task<> run_body(Harness* harness, std::function<QCoro::Task<int>(Harness&)> body) {
 	const bool started = co_await harness->frames(1);
@@ -307,9 +336,11 @@ int run_tool(int argc, char** argv, const char* name, const char* usage,
 		std::cout << usage_text << '\n';
 		return 0;
 	}
-	if (!args.empty()) {
-		std::cerr << name << ": unknown switch " << printable_argument(args.front()) << '\n' << usage_text << '\n';
-		return BAD_SWITCH_EXIT;
+	if (!seed_offered(usage) || !is_seed_switch(args)) {
+		if (!args.empty()) {
+			std::cerr << name << ": unknown switch " << printable_argument(args.front()) << '\n' << usage_text << '\n';
+			return BAD_SWITCH_EXIT;
+		}
 	}
 	// A tool ends by itself: without a display it draws offscreen.
 	if (!prepare_game_platform(true)) {

@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <qcoro/qcorotask.h>
 
@@ -118,6 +120,20 @@ public:
 	// (the tool must stop).
 	QCoro::Task<bool> frames(int count);
 	QCoro::Task<bool> seconds(double seconds);
+	// The same waits, then also whether the screen a tool stages is still there.
+	template <class Screen>
+	QCoro::Task<bool> frames(int count, QPointer<Screen> screen) {
+		const bool going = co_await frames(count);
+		co_return going && screen;
+	}
+	template <class Screen>
+	QCoro::Task<bool> seconds(double wait, QPointer<Screen> screen) {
+		const bool going = co_await seconds(wait);
+		co_return going && screen;
+	}
+	// A table added and given time to deal: one frame, then the window set to size (when given),
+	// then settle seconds. Null when the run ends or the table went away meanwhile.
+	QCoro::Task<QPointer<TableScreen>> settled_table(double settle, Table variant = Table::REAL, QSize size = {});
 	// The next drawn frame, then the window's own picture (the viewport's widget grab).
 	QCoro::Task<QImage> capture();
 	// capture() saved as <name>.png (".png" not doubled) in the folder; prints nothing on success,
@@ -170,6 +186,9 @@ QImage fit_cell(const QImage& picture, int cell_width);
 // argument is a switch the tool does not know (a line on the error stream, exit 2). Without a
 // display the offscreen platform is used. The body starts on the first frame of the main loop;
 // the result is the body's code, or 1 when a save failed.
+// A tool whose usage names SEED_SWITCH also takes "--seed N" (1 to TableScreen::MAX_RANDOM_SEED):
+// its real tables deal from that seed. Every other switch is refused.
+inline constexpr std::string_view SEED_SWITCH = "--seed";
 int run_tool(int argc, char** argv, const char* name, const char* usage,
              std::function<QCoro::Task<int>(Harness&)> body);
 

@@ -21,7 +21,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-bluff-preview-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr const char* PICTURE = "ui_bluff_preview";
 constexpr int WINDOW_WIDTH = 720;
 constexpr int WINDOW_HEIGHT = 1280;
@@ -69,15 +69,8 @@ void give_hand(GameState& state, int seat, const std::vector<std::string>& codes
 QCoro::Task<int> bluff_preview(Harness& harness) {
 	// Asked before the table comes: the table's own sizing, where it sizes the window, follows.
 	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
-	// One wait a statement: GCC 12 does not keep the order of awaits inside one condition.
+	QPointer<TableScreen> table = co_await harness.settled_table(0.8);
 	if (!table) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.frames(1)) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.seconds(0.8) || !table) {
 		co_return FAILED_EXIT;
 	}
 	table->_settings_open = true;
@@ -99,7 +92,7 @@ QCoro::Task<int> bluff_preview(Harness& harness) {
 	}
 	table->_rounds_since_bluff = Bluff::CADENCE_ROUNDS;
 	table->_refresh_actions(table->_view);
-	if (!co_await harness.seconds(0.4) || !table) {
+	if (!co_await harness.seconds(0.4, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::CAPTURES, PICTURE);

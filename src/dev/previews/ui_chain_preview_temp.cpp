@@ -20,7 +20,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-chain-preview-temp";
-constexpr const char* USAGE = "usage: kadi-ui-chain-preview-temp [--help]";
+constexpr const char* USAGE = "usage: kadi-ui-chain-preview-temp [--seed N]";
 constexpr std::string_view PICK_PICTURE = "ui_chain_pick_punch";
 constexpr std::string_view PLAY_PICTURE = "ui_chain_play_ripple";
 
@@ -40,12 +40,8 @@ const std::vector<std::string> PICKED = {"4D", "4H"};
 const std::vector<std::string> PLAYED = {"4D", "4H", "4S"};
 
 QCoro::Task<int> chain_preview(Harness& harness) {
-	QPointer<TableScreen> table = harness.add_table();
-	if (!co_await harness.frames(1) || !table) {
-		co_return FAILED_EXIT;
-	}
-	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	if (!co_await harness.seconds(SETTLE_SECONDS) || !table) {
+	QPointer<TableScreen> table = co_await harness.settled_table(SETTLE_SECONDS, Harness::Table::REAL, QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
+	if (!table) {
 		co_return FAILED_EXIT;
 	}
 	table->stage_position(TableFixture::build(HANDS, TOP), preview_cast());
@@ -55,7 +51,7 @@ QCoro::Task<int> chain_preview(Harness& harness) {
 		co_return FAILED_EXIT;
 	}
 	table->_input->_set_selection(PICKED);
-	if (!co_await harness.seconds(PUNCH_SECONDS) || !table) {
+	if (!co_await harness.seconds(PUNCH_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, std::string(PICK_PICTURE));
@@ -74,7 +70,7 @@ QCoro::Task<int> chain_preview(Harness& harness) {
 	payload[std::string(event_keys::CARDS)] = PLAYED;
 	// Not waited for: the picture is taken while the cards are still landing.
 	QCoro::Task<> play = director->_play_cards(Events::make(0, Events::CARD_PLAYED, payload));
-	if (!co_await harness.seconds(RIPPLE_SECONDS) || !table) {
+	if (!co_await harness.seconds(RIPPLE_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, std::string(PLAY_PICTURE));

@@ -20,7 +20,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-fx-smoke-temp";
-constexpr const char* USAGE = "usage: kadi-ui-fx-smoke-temp [--help]";
+constexpr const char* USAGE = "usage: kadi-ui-fx-smoke-temp [--seed N]";
 
 constexpr double SETTLE_SECONDS = 1.0;
 constexpr double PENDING_SECONDS = 3.2;
@@ -46,12 +46,8 @@ Json stacked_penalty() {
 }
 
 QCoro::Task<int> fx_smoke(Harness& harness) {
-	QPointer<TableScreen> table = harness.add_table();
-	// One wait a statement: GCC 12 does not keep the order of awaits inside one condition.
-	if (!co_await harness.frames(1) || !table) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.seconds(SETTLE_SECONDS) || !table) {
+	QPointer<TableScreen> table = co_await harness.settled_table(SETTLE_SECONDS);
+	if (!table) {
 		co_return FAILED_EXIT;
 	}
 	QPointer<AnimationDirector> director = table->_stage != nullptr ? table->_stage->director() : nullptr;
@@ -67,11 +63,11 @@ QCoro::Task<int> fx_smoke(Harness& harness) {
 	}
 	director->_clear_pending_penalty_card();
 	director->_show_pending_penalty_card(SECOND_PENDING, SECOND_TARGET);
-	if (!co_await harness.seconds(PENDING_SECONDS) || !table || !director) {
+	if (!co_await harness.seconds(PENDING_SECONDS, table) || !director) {
 		co_return FAILED_EXIT;
 	}
 	QCoro::Task<> stamp = director->_penalty_stamp(stacked_penalty());
-	if (!co_await harness.seconds(STAMP_SECONDS) || !table) {
+	if (!co_await harness.seconds(STAMP_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await std::move(stamp);

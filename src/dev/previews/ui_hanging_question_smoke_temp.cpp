@@ -15,7 +15,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-hanging-question-smoke-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr const char* LONE_EIGHT_CARD = "8H";
 constexpr const char* LONE_FOUR_CARD = "4D";
 constexpr const char* EIGHT_HELD = "OK: lone 8 keeps the dialog open";
@@ -26,21 +26,14 @@ constexpr const char* FOUR_FAILED = "the lone 4D should have auto-played";
 constexpr std::size_t AFTER_FOUR = 1;
 
 QCoro::Task<int> hanging_question_smoke(Harness& harness) {
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
-	// One wait a statement: GCC 12 does not keep the order of awaits inside one condition.
-	if (!table) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.frames(1)) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.seconds(1.0) || !table || table->_input == nullptr) {
+	QPointer<TableScreen> table = co_await harness.settled_table(1.0);
+	if (!table || table->_input == nullptr) {
 		co_return FAILED_EXIT;
 	}
 
 	stage(*table, Position::LONE_EIGHT);
 	table->_input->_on_card_pressed(LONE_EIGHT_CARD);
-	if (!co_await harness.frames(1) || !table || table->_input == nullptr) {
+	if (!co_await harness.frames(1, table) || table->_input == nullptr) {
 		co_return FAILED_EXIT;
 	}
 	if (table->_input->is_chooser_shown()) {
@@ -53,7 +46,7 @@ QCoro::Task<int> hanging_question_smoke(Harness& harness) {
 	table->_input->clear_selection();
 	stage(*table, Position::LONE_FOUR);
 	table->_input->_on_card_pressed(LONE_FOUR_CARD);
-	if (!co_await harness.seconds(1.0) || !table) {
+	if (!co_await harness.seconds(1.0, table)) {
 		co_return FAILED_EXIT;
 	}
 	if (table->_state && table->_state->hand_of(table->_seat).size() == AFTER_FOUR) {

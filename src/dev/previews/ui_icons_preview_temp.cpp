@@ -36,7 +36,7 @@ namespace {
 using Reach = PreviewReach<IconsPreviewTag>;
 
 constexpr const char* TOOL = "kadi-ui-icons-preview-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr int WIDTH = 540;
 constexpr int HEIGHT = 960;
 constexpr double SETTLE_SECONDS = 1.0;

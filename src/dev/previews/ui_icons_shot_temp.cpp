@@ -60,7 +60,7 @@ namespace {
 using Reach = PreviewReach<IconsShotTag>;
 
 constexpr const char* TOOL = "kadi-ui-icons-shot-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 // Asked before the first table, which sizes the window itself.
 constexpr int FIRST_WIDTH = 720;
 constexpr int FIRST_HEIGHT = 1280;

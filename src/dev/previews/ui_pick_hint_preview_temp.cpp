@@ -17,7 +17,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-pick-hint-preview-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr const char* PICTURE = "ui_pick_hint";
 constexpr int WINDOW_WIDTH = 540;
 constexpr int WINDOW_HEIGHT = 960;
@@ -35,27 +35,20 @@ bool hint_shows(const TableScreen& table) {
 }
 
 QCoro::Task<int> pick_hint_preview(Harness& harness) {
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
 	// The table sizes the window when it is entered; a size set a frame later stands.
+	QPointer<TableScreen> table = co_await harness.settled_table(1.0, Harness::Table::REAL, QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
 	if (!table) {
-		co_return FAILED_EXIT;
-	}
-	if (!co_await harness.frames(1) || !table) {
-		co_return FAILED_EXIT;
-	}
-	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	if (!co_await harness.seconds(1.0) || !table) {
 		co_return FAILED_EXIT;
 	}
 
 	stage(*table, Position::PLAYABLE);
-	if (!co_await harness.frames(PLAYABLE_FRAMES) || !table) {
+	if (!co_await harness.frames(PLAYABLE_FRAMES, table)) {
 		co_return FAILED_EXIT;
 	}
 	harness.out(hint_shows(*table) ? PLAYABLE_WRONG : PLAYABLE_HELD);
 
 	stage(*table, Position::FORCED);
-	if (!co_await harness.seconds(FORCED_SECONDS) || !table) {
+	if (!co_await harness.seconds(FORCED_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	harness.out(hint_shows(*table) ? FORCED_HELD : FORCED_WRONG);

@@ -9,7 +9,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* NAME = "ui_window_smoke_temp";
-constexpr const char* USAGE = "usage: %s\nPrints the window size the table chose for itself and its aspect.";
+constexpr const char* USAGE = "usage: %s [--seed N]\nPrints the window size the table chose for itself and its aspect.";
 constexpr std::string_view WINDOW_LINE = "window: %dx%d (aspect %.3f)";
 constexpr double SETTLE_SECONDS = 1.5;
 

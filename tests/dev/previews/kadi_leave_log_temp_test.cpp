@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(KadiLeaveLog, SavesFivePicturesEachShowingItsLayer) {
-	const ToolRun result = run(TOOL);
+	const ToolRun result = seeded(TOOL);
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.out, "");
 	EXPECT_EQ(result.err.find("could not write"), std::string::npos) << result.err;
@@ -95,7 +95,7 @@ TEST_F(KadiLeaveLog, SavesFivePicturesEachShowingItsLayer) {
 TEST_F(KadiLeaveLog, AFolderThatTakesNoPicturesIsSaidAndEndsWithOne) {
 	// A file where the pictures' folder should be.
 	std::ofstream(data.path() / "dev" / "shots") << "not a folder";
-	const ToolRun result = run(TOOL);
+	const ToolRun result = seeded(TOOL);
 	EXPECT_EQ(result.exit_code, 1) << result.err;
 	EXPECT_EQ(result.out, "");
 	for (const char* name : PICTURES) {

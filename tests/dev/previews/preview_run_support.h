@@ -79,6 +79,8 @@ protected:
 	ToolRun run(const std::string& program, const std::vector<std::string>& args = {}) {
 		return run_tool(program, args, scratch.path());
 	}
+	// A tool whose real tables take a seed, dealt the same on every run.
+	ToolRun seeded(const std::string& program) { return run(program, {"--seed", "7"}); }
 
 	PreviewDataFolder data;
 	TempFolder user;

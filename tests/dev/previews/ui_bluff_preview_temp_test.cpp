@@ -16,7 +16,7 @@ class BluffPreview : public PreviewRun {};
 bool violet(const QColor& c) { return c.blue() > 150 && c.red() > c.green() + 20 && c.blue() > c.green() + 60; }
 
 TEST_F(BluffPreview, SavesTheDeclareWindowWithTheBluffOffer) {
-	const ToolRun result = run("kadi-ui-bluff-preview-temp");
+	const ToolRun result = seeded("kadi-ui-bluff-preview-temp");
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.out, "");
 	const QImage image = read_picture(data.captures() / "ui_bluff_preview.png");

@@ -32,7 +32,7 @@ int pale_pixels_in_hand(const QImage& picture) {
 class ChainPreview : public PreviewRun {};
 
 TEST_F(ChainPreview, SavesThePickAndThePlayOfTheFoursQuietly) {
-	const ToolRun run = this->run(TOOL);
+	const ToolRun run = this->seeded(TOOL);
 	ASSERT_EQ(run.exit_code, 0) << run.err;
 	EXPECT_EQ(run.out, "");
 	const QImage pick = read_picture(data.shots() / "ui_chain_pick_punch.png");
@@ -53,6 +53,11 @@ TEST_F(ChainPreview, AnswersHelpAndRefusesUnknownSwitches) {
 	EXPECT_EQ(help.exit_code, 0);
 	EXPECT_NE(help.out.find(TOOL), std::string::npos) << help.out;
 	EXPECT_EQ(run(TOOL, {"--no-such-switch"}).exit_code, 2);
+	// A seed is a whole number from 1; anything else is refused before a table is built.
+	for (const char* bad : {"0", "x", "99999999999", ""}) {
+		EXPECT_EQ(run(TOOL, {"--seed", bad}).exit_code, 2) << bad;
+	}
+	EXPECT_EQ(run(TOOL, {"--seed"}).exit_code, 2);
 	EXPECT_FALSE(std::filesystem::exists(data.shots() / "ui_chain_pick_punch.png"));
 }
 

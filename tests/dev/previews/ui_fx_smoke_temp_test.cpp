@@ -15,7 +15,7 @@ constexpr const char* TOOL = "kadi-ui-fx-smoke-temp";
 class FxSmoke : public PreviewRun {};
 
 TEST_F(FxSmoke, PlaysThePenaltyEffectsAndEndsQuietly) {
-	const ToolRun run = this->run(TOOL);
+	const ToolRun run = this->seeded(TOOL);
 	EXPECT_EQ(run.exit_code, 0) << run.err;
 	EXPECT_EQ(run.out, "");
 	EXPECT_EQ(run.err.find("could not write"), std::string::npos) << run.err;

@@ -13,7 +13,7 @@ namespace {
 class HangingQuestionSmoke : public PreviewRun {};
 
 TEST_F(HangingQuestionSmoke, TheLoneEightAsksAndTheLoneFourPlaysItself) {
-	const ToolRun result = run("kadi-ui-hanging-question-smoke-temp");
+	const ToolRun result = seeded("kadi-ui-hanging-question-smoke-temp");
 	EXPECT_EQ(result.exit_code, 0) << result.err;
 	const std::vector<std::string> expected = {"OK: lone 8 keeps the dialog open",
 	                                           "OK: ordinary single route still auto-plays"};

@@ -28,7 +28,7 @@ int gold_on_row(const QImage& image, int y) {
 class IconsPreview : public PreviewRun {};
 
 TEST_F(IconsPreview, PrintsTheStripCentredOverTheHandAndSavesThreePictures) {
-	const ToolRun result = run(TOOL);
+	const ToolRun result = seeded(TOOL);
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.err.find("could not write"), std::string::npos) << result.err;
 	const std::vector<std::string> lines = result.out_lines();
@@ -61,7 +61,7 @@ TEST_F(IconsPreview, PrintsTheStripCentredOverTheHandAndSavesThreePictures) {
 TEST_F(IconsPreview, AnswersHelpAndRefusesUnknownSwitches) {
 	const ToolRun help = run(TOOL, {"--help"});
 	EXPECT_EQ(help.exit_code, 0);
-	EXPECT_EQ(help.out, std::string("usage: ") + TOOL + " [--help]\n");
+	EXPECT_EQ(help.out, std::string("usage: ") + TOOL + " [--seed N]\n");
 	const ToolRun wrong = run(TOOL, {"--bogus"});
 	EXPECT_EQ(wrong.exit_code, 2);
 	EXPECT_NE(wrong.err.find("--bogus"), std::string::npos) << wrong.err;
@@ -71,7 +71,7 @@ TEST_F(IconsPreview, AnswersHelpAndRefusesUnknownSwitches) {
 TEST_F(IconsPreview, APictureThatCannotBeWrittenIsSaidAndEndsTheRunWithOne) {
 	// A file where the pictures' folder should be: no picture can be written under it.
 	data.replace("dev/shots", "not a folder");
-	const ToolRun result = run(TOOL);
+	const ToolRun result = seeded(TOOL);
 	EXPECT_EQ(result.exit_code, 1);
 	for (const char* name : {"ui_icons_idle", "ui_icons_picked", "ui_icons_nav"}) {
 		const std::string said = "could not write " + (data.shots() / (std::string(name) + ".png")).string();

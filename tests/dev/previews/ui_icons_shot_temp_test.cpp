@@ -60,7 +60,7 @@ std::vector<Profile> profiles_of(const std::vector<std::string>& lines, std::vec
 class IconsShot : public PreviewRun {};
 
 TEST_F(IconsShot, PrintsInkProfilesAndSettingsCountsAndSavesSevenPictures) {
-	const ToolRun result = run(TOOL);
+	const ToolRun result = seeded(TOOL);
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.err.find("could not write"), std::string::npos) << result.err;
 	const std::vector<std::string> lines = result.out_lines();

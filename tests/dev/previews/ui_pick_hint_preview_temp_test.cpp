@@ -13,7 +13,7 @@ namespace {
 class PickHintPreview : public PreviewRun {};
 
 TEST_F(PickHintPreview, HintOnlyWhenTheOwnSeatMustDraw) {
-	const ToolRun result = run("kadi-ui-pick-hint-preview-temp");
+	const ToolRun result = seeded("kadi-ui-pick-hint-preview-temp");
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	const std::vector<std::string> expected = {"playable: hint absent (ok)", "forced: hint present (ok)"};
 	EXPECT_EQ(result.out_lines(), expected) << result.err;

@@ -12,7 +12,7 @@ namespace {
 using WindowSmokeTest = PreviewRun;
 
 TEST_F(WindowSmokeTest, PrintsTheWindowSizeAndItsAspect) {
-	const ToolRun result = run("kadi-ui-window-smoke-temp");
+	const ToolRun result = seeded("kadi-ui-window-smoke-temp");
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	const std::vector<std::string> lines = result.out_lines();
 	ASSERT_EQ(lines.size(), 1U) << result.out;
