@@ -120,14 +120,16 @@ public:
 	// (the tool must stop).
 	QCoro::Task<bool> frames(int count);
 	QCoro::Task<bool> seconds(double seconds);
-	// The same waits, then also whether the screen a tool stages is still there.
+	// The same waits, then also whether the screen a tool stages is still there. The pointer is the
+	// caller's own (it outlives the wait), so the call makes no temporary: GCC 12 mishandles
+	// temporaries in an awaited expression.
 	template <class Screen>
-	QCoro::Task<bool> frames(int count, QPointer<Screen> screen) {
+	QCoro::Task<bool> frames(int count, const QPointer<Screen>& screen) {
 		const bool going = co_await frames(count);
 		co_return going && screen;
 	}
 	template <class Screen>
-	QCoro::Task<bool> seconds(double wait, QPointer<Screen> screen) {
+	QCoro::Task<bool> seconds(double wait, const QPointer<Screen>& screen) {
 		const bool going = co_await seconds(wait);
 		co_return going && screen;
 	}

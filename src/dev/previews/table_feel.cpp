@@ -98,13 +98,6 @@ Json codes(std::span<const std::string_view> cards) {
 	return list;
 }
 
-// Waits, then tells whether the run may go on: the wait was not cut short and the screen is still
-// there.
-QCoro::Task<bool> settled(QCoro::Task<bool> wait, QPointer<QObject> screen) {
-	const bool waited = co_await std::move(wait);
-	co_return waited && !screen.isNull();
-}
-
 // Saves the window as table_feel_<label> in captures and says where; a failed save is said by the
 // harness instead (and ends the run with 1).
 QCoro::Task<bool> picture(Harness& harness, std::string label) {
@@ -159,22 +152,26 @@ double route_overflow(const TableInput& input) {
 
 // Step 1: the quiet home screen and its table set-up sheet.
 QCoro::Task<bool> review_home(Harness& harness) {
+	bool going = true;
 	QPointer<HomeScreen> home = harness.add_home(true);
 	if (!home) {
 		co_return false;
 	}
-	if (!co_await settled(harness.seconds(0.8), home.data())) {
+	going = co_await harness.seconds(0.8, home);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "home");
 	home->_on_play();
-	if (!co_await settled(harness.seconds(0.4), home.data())) {
+	going = co_await harness.seconds(0.4, home);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "setup");
 	home->_on_seats_chosen(2);
 	home->_on_knockout_toggled(true);
-	if (!co_await settled(harness.seconds(0.25), home.data())) {
+	going = co_await harness.seconds(0.25, home);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "setup_two");
@@ -184,6 +181,7 @@ QCoro::Task<bool> review_home(Harness& harness) {
 
 // Step 2: the hand fan at every shape and length.
 QCoro::Task<bool> review_hands(Harness& harness, QPointer<TableScreen> table) {
+	bool going = true;
 	std::vector<std::string> longest;
 	for (int i = 0; i < LONGEST_HAND; ++i) {
 		longest.emplace_back(HAND_PATTERN[static_cast<std::size_t>(i) % HAND_PATTERN.size()]);
@@ -191,7 +189,8 @@ QCoro::Task<bool> review_hands(Harness& harness, QPointer<TableScreen> table) {
 	for (const Shape& shape : HAND_SHAPES) {
 		choose_layout(*table, shape.width);
 		harness.set_window_size(shape.width, shape.height);
-		if (!co_await settled(harness.seconds(0.2), table.data())) {
+		going = co_await harness.seconds(0.2, table);
+		if (!going) {
 			co_return false;
 		}
 		for (int count : HAND_COUNTS) {
@@ -203,7 +202,8 @@ QCoro::Task<bool> review_hands(Harness& harness, QPointer<TableScreen> table) {
 			}
 			table->_adopt(std::move(view), Json::array());
 			table->_refresh();
-			if (!co_await settled(harness.seconds(0.15), table.data())) {
+			going = co_await harness.seconds(0.15, table);
+			if (!going) {
 				co_return false;
 			}
 			const std::string size = printed("%dx%d", shape.width, shape.height);
@@ -216,7 +216,8 @@ QCoro::Task<bool> review_hands(Harness& harness, QPointer<TableScreen> table) {
 			                    CardView::SIZE_HAND.height(), hand->hand_row()->minimum_size().width()));
 			if (count == LONGEST_HAND) {
 				hand->scroll()->set_h_value(hand->scroll()->h_maximum());
-				if (!co_await settled(harness.frames(1), table.data())) {
+				going = co_await harness.frames(1, table);
+				if (!going) {
 					co_return false;
 				}
 				co_await picture(harness, printed("hand_%s_end", size.c_str()));
@@ -251,9 +252,11 @@ QCoro::Task<> play_pickup(QPointer<AnimationDirector> director, std::shared_ptr<
 
 // Step 3: the pickup of a served penalty of twenty cards, then its receipt.
 QCoro::Task<bool> review_pickup(Harness& harness, QPointer<TableScreen> table) {
+	bool going = true;
 	choose_layout(*table, REVIEW_WIDTH);
 	harness.set_window_size(REVIEW_WIDTH, REVIEW_HEIGHT);
-	if (!co_await settled(harness.seconds(0.3), table.data())) {
+	going = co_await harness.seconds(0.3, table);
+	if (!going) {
 		co_return false;
 	}
 	QPointer<AnimationDirector> director;
@@ -275,14 +278,16 @@ QCoro::Task<bool> review_pickup(Harness& harness, QPointer<TableScreen> table) {
 	auto over = std::make_shared<bool>(false);
 	play_pickup(director, over);
 	for (int i = 0; i < PICKUP_PICTURES; ++i) {
-		if (!co_await settled(harness.seconds(PICKUP_INTERVAL), table.data())) {
+		going = co_await harness.seconds(PICKUP_INTERVAL, table);
+		if (!going) {
 			co_return false;
 		}
 		co_await picture(harness, printed("pickup_%d", i));
 	}
 	// The draw ends by itself (every wait of the director is bounded); frames until it has.
 	while (!*over) {
-		if (!co_await settled(harness.frames(1), table.data())) {
+		going = co_await harness.frames(1, table);
+		if (!going) {
 			co_return false;
 		}
 	}
@@ -292,9 +297,11 @@ QCoro::Task<bool> review_pickup(Harness& harness, QPointer<TableScreen> table) {
 
 // Steps 4 and 5: the chain position, its link opened by a touch, and the chooser's pages.
 QCoro::Task<bool> review_chain(Harness& harness, QPointer<TableScreen> table) {
+	bool going = true;
 	stage(*table, Position::CHAIN);
 	table->_input->clear_selection();
-	if (!co_await settled(harness.seconds(0.4), table.data())) {
+	going = co_await harness.seconds(0.4, table);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "chain_link");
@@ -302,7 +309,8 @@ QCoro::Task<bool> review_chain(Harness& harness, QPointer<TableScreen> table) {
 		co_return false;
 	}
 	table->_input->_on_card_pressed(std::string(CHAIN_OPENER));
-	if (!co_await settled(harness.seconds(0.3), table.data())) {
+	going = co_await harness.seconds(0.3, table);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "chain_link_open");
@@ -313,7 +321,8 @@ QCoro::Task<bool> review_chain(Harness& harness, QPointer<TableScreen> table) {
 	table->_input->clear_selection();
 
 	open_chain_routes(*table->_input, 0);
-	if (!co_await settled(harness.seconds(0.3), table.data())) {
+	going = co_await harness.seconds(0.3, table);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "chain_eight");
@@ -322,7 +331,8 @@ QCoro::Task<bool> review_chain(Harness& harness, QPointer<TableScreen> table) {
 	}
 	table->_input->_chain_page = 1;
 	table->_input->_render_chain_page();
-	if (!co_await settled(harness.seconds(0.2), table.data())) {
+	going = co_await harness.seconds(0.2, table);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "chain_page_two");
@@ -335,14 +345,17 @@ QCoro::Task<bool> review_chain(Harness& harness, QPointer<TableScreen> table) {
 
 // Step 6: the chooser on wide windows, with its columns, page size and overflow.
 QCoro::Task<bool> review_wide_chooser(Harness& harness, QPointer<TableScreen> table) {
+	bool going = true;
 	for (const Shape& shape : WIDE_SHAPES) {
 		choose_layout(*table, shape.width);
 		harness.set_window_size(shape.width, shape.height);
-		if (!co_await settled(harness.seconds(0.3), table.data())) {
+		going = co_await harness.seconds(0.3, table);
+		if (!going) {
 			co_return false;
 		}
 		open_chain_routes(*table->_input, 0);
-		if (!co_await settled(harness.seconds(0.2), table.data())) {
+		going = co_await harness.seconds(0.2, table);
+		if (!going) {
 			co_return false;
 		}
 		const std::string size = printed("%dx%d", shape.width, shape.height);
@@ -361,9 +374,11 @@ QCoro::Task<bool> review_wide_chooser(Harness& harness, QPointer<TableScreen> ta
 
 // Step 7: one play of the whole chain in the play log, opened above the hand.
 QCoro::Task<bool> review_history(Harness& harness, QPointer<TableScreen> table) {
+	bool going = true;
 	choose_layout(*table, REVIEW_WIDTH);
 	harness.set_window_size(REVIEW_WIDTH, REVIEW_HEIGHT);
-	if (!co_await settled(harness.seconds(0.3), table.data())) {
+	going = co_await harness.seconds(0.3, table);
+	if (!going) {
 		co_return false;
 	}
 	Json payload = Json::object();
@@ -372,7 +387,8 @@ QCoro::Task<bool> review_history(Harness& harness, QPointer<TableScreen> table) 
 	table->_play_log->clear();
 	table->_play_log->record(Json::array({Events::make(0, Events::CARD_PLAYED, payload)}));
 	table->_show_history();
-	if (!co_await settled(harness.seconds(0.4), table.data())) {
+	going = co_await harness.seconds(0.4, table);
+	if (!going) {
 		co_return false;
 	}
 	co_await picture(harness, "history_above_hand");
@@ -380,34 +396,42 @@ QCoro::Task<bool> review_history(Harness& harness, QPointer<TableScreen> table) 
 }
 
 QCoro::Task<int> table_feel(Harness& harness) {
+	bool going = true;
 	harness.isolate(SCRATCH_FILE);
 	// The review's settings stay behind in captures, showing what it ran on.
 	SettingsStore::save();
 	harness.set_window_size(REVIEW_WIDTH, REVIEW_HEIGHT);
-	if (!co_await review_home(harness)) {
+	going = co_await review_home(harness);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
 	QPointer<TableScreen> table = harness.add_table(Harness::Table::REVIEW);
 	if (!table) {
 		co_return FAILED_EXIT;
 	}
-	if (!co_await settled(harness.seconds(0.3), table.data())) {
+	going = co_await harness.seconds(0.3, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
 	// One step after the other on the same table; a step that could not finish ends the review.
-	if (!co_await review_hands(harness, table)) {
+	going = co_await review_hands(harness, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
-	if (!co_await review_pickup(harness, table)) {
+	going = co_await review_pickup(harness, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
-	if (!co_await review_chain(harness, table)) {
+	going = co_await review_chain(harness, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
-	if (!co_await review_wide_chooser(harness, table)) {
+	going = co_await review_wide_chooser(harness, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
-	if (!co_await review_history(harness, table)) {
+	going = co_await review_history(harness, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.free_screen(table.data());

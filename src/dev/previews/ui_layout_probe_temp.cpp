@@ -24,7 +24,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-layout-probe-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 
 constexpr int WINDOW_WIDTH = 2400;
 constexpr int WINDOW_HEIGHT = 1080;
@@ -60,31 +60,28 @@ std::string part_line(const QGraphicsView& window, const char* name, const QGrap
 	return printed("  %-14s x=%d..%d  centre=%d", name, left, right, (left + right) / 2);
 }
 
-// Waits, then tells whether the run may go on: the wait was not cut short and the screen is still
-// there.
-QCoro::Task<bool> settled(QCoro::Task<bool> wait, QPointer<QObject> screen) {
-	const bool waited = co_await std::move(wait);
-	co_return waited && !screen.isNull();
-}
-
 QCoro::Task<int> layout_probe(Harness& harness) {
+	bool going = true;
 	for (const Case& probe : CASES) {
 		QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
 		if (!table) {
 			co_return FAILED_EXIT;
 		}
-		if (!co_await settled(harness.frames(1), table.data())) {
+		going = co_await harness.frames(1, table);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
 		if (probe.stale) {
 			table->set_design_size(QSizeF(STALE_WIDTH, STALE_HEIGHT));
 		}
-		if (!co_await settled(harness.seconds(1.0), table.data())) {
+		going = co_await harness.seconds(1.0, table);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		stage(*table, Position::STANDARD);
-		if (!co_await harness.frames(SETTLE_FRAMES)) {
+		going = co_await harness.frames(SETTLE_FRAMES);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		if (!table || table->_views == nullptr) {

@@ -15,7 +15,7 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-results-preview-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr std::string_view PICTURE_PREFIX = "ui_results_";
 
 struct Shape {
@@ -25,35 +25,33 @@ struct Shape {
 };
 constexpr std::array<Shape, 2> SHAPES = {{{"narrow", 320, 640}, {"wide", 960, 540}}};
 
-// Waits, then tells whether the run may go on: the wait was not cut short and the screen is still
-// there.
-QCoro::Task<bool> settled(QCoro::Task<bool> wait, QPointer<QObject> screen) {
-	const bool waited = co_await std::move(wait);
-	co_return waited && !screen.isNull();
-}
-
 QCoro::Task<int> results_preview(Harness& harness) {
+	bool going = true;
 	for (const Shape& shape : SHAPES) {
 		QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
 		if (!table) {
 			co_return FAILED_EXIT;
 		}
-		if (!co_await settled(harness.frames(1), table.data())) {
+		going = co_await harness.frames(1, table);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		harness.set_window_size(shape.width, shape.height);
-		if (!co_await settled(harness.seconds(1.0), table.data())) {
+		going = co_await harness.seconds(1.0, table);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		stage(*table, Position::RESULTS);
 		if (table->round_end() != nullptr) {
 			table->round_end()->_show_results();
 		}
-		if (!co_await settled(harness.seconds(1.2), table.data())) {
+		going = co_await harness.seconds(1.2, table);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		co_await harness.save(Folder::SHOTS, std::string(PICTURE_PREFIX) + shape.label);
-		if (!co_await settled(harness.seconds(0.5), table.data())) {
+		going = co_await harness.seconds(0.5, table);
+		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		co_await harness.free_screen(table.data());

@@ -10,34 +10,31 @@ namespace kadi::preview {
 namespace {
 
 constexpr const char* TOOL = "kadi-ui-suit-icons-preview-temp";
-constexpr const char* USAGE = "usage: %s [--help]";
+constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr const char* PICTURE = "ui_suit_icons";
 constexpr int WINDOW_WIDTH = 540;
 constexpr int WINDOW_HEIGHT = 960;
 constexpr int SETTLE_FRAMES = 6;
 
-// Waits, then tells whether the run may go on: the wait was not cut short and the screen is still
-// there.
-QCoro::Task<bool> settled(QCoro::Task<bool> wait, QPointer<QObject> screen) {
-	const bool waited = co_await std::move(wait);
-	co_return waited && !screen.isNull();
-}
-
 QCoro::Task<int> suit_icons_preview(Harness& harness) {
+	bool going = true;
 	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
 	// The table sizes the window when it is entered; a size set a frame later stands.
 	if (!table) {
 		co_return FAILED_EXIT;
 	}
-	if (!co_await settled(harness.frames(1), table.data())) {
+	going = co_await harness.frames(1, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
 	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	if (!co_await settled(harness.seconds(1.0), table.data())) {
+	going = co_await harness.seconds(1.0, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
 	stage(*table, Position::SUITS);
-	if (!co_await settled(harness.frames(SETTLE_FRAMES), table.data())) {
+	going = co_await harness.frames(SETTLE_FRAMES, table);
+	if (!going) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, PICTURE);

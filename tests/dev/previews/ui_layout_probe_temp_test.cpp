@@ -35,7 +35,7 @@ Part part_of(const std::string& line) {
 class LayoutProbe : public PreviewRun {};
 
 TEST_F(LayoutProbe, PrintsBothCasesWithEveryPartInsideTheWindow) {
-	const ToolRun result = run("kadi-ui-layout-probe-temp");
+	const ToolRun result = seeded("kadi-ui-layout-probe-temp");
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	const std::vector<std::string> lines = result.out_lines();
 	ASSERT_EQ(lines.size(), 10U) << result.out;

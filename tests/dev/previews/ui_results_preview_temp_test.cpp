@@ -13,7 +13,7 @@ namespace {
 class ResultsPreview : public PreviewRun {};
 
 TEST_F(ResultsPreview, SavesNarrowAndWideResultsAndBooksNothing) {
-	const ToolRun result = run("kadi-ui-results-preview-temp");
+	const ToolRun result = seeded("kadi-ui-results-preview-temp");
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.out, "");
 	EXPECT_EQ(result.err.find("could not write"), std::string::npos) << result.err;

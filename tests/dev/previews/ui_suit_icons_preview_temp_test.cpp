@@ -12,7 +12,7 @@ namespace {
 class SuitIconsPreview : public PreviewRun {};
 
 TEST_F(SuitIconsPreview, SavesTheHandOfEverySuitAtTheWindowSize) {
-	const ToolRun result = run("kadi-ui-suit-icons-preview-temp");
+	const ToolRun result = seeded("kadi-ui-suit-icons-preview-temp");
 	ASSERT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.out, "");
 	const QImage image = read_picture(data.shots() / "ui_suit_icons.png");
