@@ -709,8 +709,13 @@ QCoro::Task<> TableNet::_auto_answer() {
 	// Another state arriving during the think (a catch-up crossing the last one) only starts it over.
 	for (;;) {
 		const int view = t._view_generation;
-		const bool waited =
-			t.think_seconds > 0.0 ? co_await t.waits().seconds(t.think_seconds) : co_await t.waits().frame();
+		// One await a statement: GCC 12 is not to be trusted with awaits inside a conditional operator.
+		bool waited = false;
+		if (t.think_seconds > 0.0) {
+			waited = co_await t.waits().seconds(t.think_seconds);
+		} else {
+			waited = co_await t.waits().frame();
+		}
 		if (!waited || !TableScreen::_is_current(table) || self.isNull()) {
 			co_return;
 		}

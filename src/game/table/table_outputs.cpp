@@ -65,7 +65,12 @@ QCoro::Task<> TableOutputs::_screenshot_after(std::string path, int frames, Stag
 	// Waits count the table's frames; false when the table went away first.
 	auto wait_frames = [self](int count) -> QCoro::Task<bool> {
 		for (int i = 0; i < count; ++i) {
-			if (!TableScreen::_is_current(self) || !co_await self->waits().frame()) {
+			// One await a statement: GCC 12 awaits an operand behind || even when the first decides.
+			if (!TableScreen::_is_current(self)) {
+				co_return false;
+			}
+			const bool framed = co_await self->waits().frame();
+			if (!framed) {
 				co_return false;
 			}
 		}
@@ -115,14 +120,23 @@ QCoro::Task<> TableOutputs::_screenshot_after(std::string path, int frames, Stag
 QCoro::Task<> TableOutputs::_film(std::string path, int after, int frames, int every) {
 	QPointer<TableScreen> self(&_table);
 	for (int i = 0; i < after; ++i) {
-		if (!TableScreen::_is_current(self) || !co_await self->waits().frame()) {
+		// One await a statement: GCC 12 awaits an operand behind || even when the first decides.
+		if (!TableScreen::_is_current(self)) {
+			co_return;
+		}
+		const bool framed = co_await self->waits().frame();
+		if (!framed) {
 			co_return;
 		}
 	}
 	const int step = std::max(every, 1);
 	std::vector<QImage> cells;
 	for (int frame = 0; frame < frames; ++frame) {
-		if (!TableScreen::_is_current(self) || !co_await self->waits().frame() || !TableScreen::_is_current(self)) {
+		if (!TableScreen::_is_current(self)) {
+			co_return;
+		}
+		const bool framed = co_await self->waits().frame();
+		if (!framed || !TableScreen::_is_current(self)) {
 			co_return;
 		}
 		if (frame % step != 0) {
