@@ -414,25 +414,12 @@ QCoro::Task<int> table_feel(Harness& harness) {
 		co_return FAILED_EXIT;
 	}
 	// One step after the other on the same table; a step that could not finish ends the review.
-	going = co_await review_hands(harness, table);
-	if (!going) {
-		co_return FAILED_EXIT;
-	}
-	going = co_await review_pickup(harness, table);
-	if (!going) {
-		co_return FAILED_EXIT;
-	}
-	going = co_await review_chain(harness, table);
-	if (!going) {
-		co_return FAILED_EXIT;
-	}
-	going = co_await review_wide_chooser(harness, table);
-	if (!going) {
-		co_return FAILED_EXIT;
-	}
-	going = co_await review_history(harness, table);
-	if (!going) {
-		co_return FAILED_EXIT;
+	using Step = QCoro::Task<bool> (*)(Harness&, QPointer<TableScreen>);
+	for (const Step step : {review_hands, review_pickup, review_chain, review_wide_chooser, review_history}) {
+		going = co_await step(harness, table);
+		if (!going) {
+			co_return FAILED_EXIT;
+		}
 	}
 	co_await harness.free_screen(table.data());
 	co_return 0;
