@@ -1,6 +1,9 @@
+#include <QFontInfo>
 #include <QSignalSpy>
 
 #include "game/ui/colors.h"
+#include "game/ui/kit_widgets.h"
+#include "game/ui/ui_keys.h"
 #include "game/ui/confirm_sheet.h"
 #include "game/ui/motion.h"
 #include "game/ui/overlay_layers.h"
@@ -131,6 +134,17 @@ TEST_F(IconsTest, APillActsOnThePress) {
 	EXPECT_EQ(presses, 1);
 	release(pill->scene_centre());
 	EXPECT_EQ(presses, 1);
+}
+
+class KitFontTest : public UiTest {};
+
+// The kit's text is set in the very font files it names, in both weights, not in a substitute.
+TEST_F(KitFontTest, TextIsSetInTheKitsOwnFontInBothWeights) {
+	for (const bool bold : {false, true}) {
+		const QFontInfo info(kit_font(20, bold));
+		EXPECT_EQ(info.family().toStdString(), std::string(ui_keys::FONT_FAMILY)) << bold;
+		EXPECT_EQ(info.bold(), bold);
+	}
 }
 
 class ScrollListTest : public UiTest {};

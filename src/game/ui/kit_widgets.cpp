@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
@@ -13,10 +14,30 @@
 #include "game/ui/colors.h"
 #include "game/ui/device_pixels.h"
 #include "game/ui/ui_keys.h"
+#include "platform/log.h"
 
 namespace kadi {
 
+namespace {
+
+// Loads the kit's font files once; a missing one is said once and the family is taken as installed.
+void load_kit_font() {
+	static const bool loaded = [] {
+		for (const std::string_view file : ui_keys::FONT_FILES) {
+			const QString path = QString::fromUtf8(file.data(), static_cast<int>(file.size()));
+			if (QFontDatabase::addApplicationFont(path) < 0) {
+				log_line(ui_keys::LOG_TAG, "font file " + std::string(file) + " could not be loaded");
+			}
+		}
+		return true;
+	}();
+	(void)loaded;
+}
+
+}  // namespace
+
 QFont kit_font(int pixel_size, bool bold) {
+	load_kit_font();
 	QFont font(QString::fromUtf8(ui_keys::FONT_FAMILY.data(), static_cast<int>(ui_keys::FONT_FAMILY.size())));
 	font.setPixelSize(std::max(1, pixel_size));
 	font.setBold(bold);

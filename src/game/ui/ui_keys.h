@@ -1,6 +1,7 @@
 #pragma once
 // Names the UI kit and the table widgets use: string keys of shown texts, haptic pattern names,
 // object names that tools and tests look items up by, and the drag payload's key.
+#include <array>
 #include <string_view>
 
 namespace kadi::ui_keys {
@@ -65,7 +66,12 @@ inline constexpr std::string_view ICON_DIR = "icons/";
 inline constexpr std::string_view SUIT_ICON_DIR = "icons/suits/";
 inline constexpr std::string_view MOOD_DIR = "icons/moods/";
 
-// The font every text of the kit is set in.
+// The font every text of the kit is set in, and the installed files it is loaded from by name, so
+// the text looks the same on every machine whatever the font configuration would pick.
 inline constexpr std::string_view FONT_FAMILY = "DejaVu Sans";
+inline constexpr std::array<std::string_view, 2> FONT_FILES = {
+	"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+	"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
 
 }  // namespace kadi::ui_keys
