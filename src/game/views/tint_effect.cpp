@@ -310,15 +310,30 @@ void TintEffect::draw(QPainter* painter) {
 			own = true;
 		} else {
 			const QRect area = sourceBoundingRect(Qt::LogicalCoordinates).toAlignedRect();
-			// Only a frame that draws the whole item gives its whole picture (parts outside what
-			// the window repaints are left out of the draw).
+			// Only a frame that repaints all of the item that can be seen gives its whole picture
+			// (parts outside what the window repaints are left out of the draw). What a clipping
+			// parent cuts off (the hand row cuts the shadows of its cards) is never shown, so it
+			// does not count: otherwise such an item would never be whole.
 			bool whole = !area.isEmpty();
 			if (whole && painter->hasClipping()) {
 				painter->save();
 				painter->setWorldTransform(QTransform());
 				const QRegion clip = painter->clipRegion();
 				painter->restore();
-				whole = QRegion(world.mapRect(QRectF(area)).toAlignedRect()).subtracted(clip).isEmpty();
+				QRectF seen = world.mapRect(QRectF(area));
+				bool cut = false;
+				if (_item != nullptr) {
+					const QTransform item_to_scene = _item->sceneTransform();
+					const QTransform scene_to_device = item_to_scene.inverted() * world;
+					for (const QGraphicsItem* up = _item->parentItem(); up != nullptr; up = up->parentItem()) {
+						if (up->flags() & QGraphicsItem::ItemClipsChildrenToShape) {
+							seen &= scene_to_device.mapRect(up->sceneTransform().mapRect(up->shape().boundingRect()));
+							cut = true;
+						}
+					}
+				}
+				// A parent's cut lies on the pixel its clip is rounded to.
+				whole = QRegion(cut ? seen.toRect() : seen.toAlignedRect()).subtracted(clip).isEmpty();
 			}
 			if (whole) {
 				QPixmap taken(QSize(static_cast<int>(std::ceil(area.width() * step)),
