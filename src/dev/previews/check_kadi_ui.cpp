@@ -368,4 +368,4 @@ int check_kadi_ui_main(int argc, char** argv) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) { return kadi::preview::check_kadi_ui_main(argc, argv); }
+KADI_PREVIEW_MAIN(argc, argv) { return kadi::preview::check_kadi_ui_main(argc, argv); }

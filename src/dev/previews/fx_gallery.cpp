@@ -157,4 +157,4 @@ QCoro::Task<int> fx_gallery(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::fx_gallery); }
+KADI_PREVIEW_MAIN(argc, argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::fx_gallery); }

@@ -154,6 +154,6 @@ QCoro::Task<int> kadi_leave_log(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) {
+KADI_PREVIEW_MAIN(argc, argv) {
 	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::kadi_leave_log);
 }

@@ -118,4 +118,4 @@ QCoro::Task<int> make_icons(Harness& harness) {
 }  // namespace
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::NAME, kadi::preview::USAGE, kadi::preview::make_icons); }
+KADI_PREVIEW_MAIN(argc, argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::NAME, kadi::preview::USAGE, kadi::preview::make_icons); }

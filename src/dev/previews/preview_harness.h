@@ -195,3 +195,9 @@ int run_tool(int argc, char** argv, const char* name, const char* usage,
              std::function<QCoro::Task<int>(Harness&)> body);
 
 }  // namespace kadi::preview
+
+// Every tool is an entry of one program (bin/kadi-previews), started under its own name through a
+// link kadi-<tool> beside it, so the tools share one copy of the game's code on disk. The build
+// names each tool's entry (KADI_PREVIEW_ENTRY); a tool's source writes KADI_PREVIEW_MAIN(argc, argv)
+// where a program would write its main.
+#define KADI_PREVIEW_MAIN(argc, argv) int KADI_PREVIEW_ENTRY(int argc, char** argv)

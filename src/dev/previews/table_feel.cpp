@@ -429,4 +429,4 @@ QCoro::Task<int> table_feel(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::table_feel); }
+KADI_PREVIEW_MAIN(argc, argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::table_feel); }

@@ -92,6 +92,6 @@ QCoro::Task<int> chain_preview(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) {
+KADI_PREVIEW_MAIN(argc, argv) {
 	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::chain_preview);
 }

@@ -62,7 +62,7 @@ QCoro::Task<int> hanging_question_smoke(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) {
+KADI_PREVIEW_MAIN(argc, argv) {
 	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE,
 	                               kadi::preview::hanging_question_smoke);
 }

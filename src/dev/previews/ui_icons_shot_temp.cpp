@@ -336,6 +336,6 @@ QCoro::Task<int> icons_shot(Harness& harness) {
 }  // namespace preview
 }  // namespace kadi
 
-int main(int argc, char** argv) {
+KADI_PREVIEW_MAIN(argc, argv) {
 	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::icons_shot);
 }

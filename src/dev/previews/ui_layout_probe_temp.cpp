@@ -113,6 +113,6 @@ QCoro::Task<int> layout_probe(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) {
+KADI_PREVIEW_MAIN(argc, argv) {
 	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::layout_probe);
 }

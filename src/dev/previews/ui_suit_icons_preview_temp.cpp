@@ -46,6 +46,6 @@ QCoro::Task<int> suit_icons_preview(Harness& harness) {
 
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) {
+KADI_PREVIEW_MAIN(argc, argv) {
 	return kadi::preview::run_tool(argc, argv, kadi::preview::TOOL, kadi::preview::USAGE, kadi::preview::suit_icons_preview);
 }

@@ -34,4 +34,4 @@ QCoro::Task<int> window_smoke(Harness& harness) {
 }  // namespace
 }  // namespace kadi::preview
 
-int main(int argc, char** argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::NAME, kadi::preview::USAGE, kadi::preview::window_smoke); }
+KADI_PREVIEW_MAIN(argc, argv) { return kadi::preview::run_tool(argc, argv, kadi::preview::NAME, kadi::preview::USAGE, kadi::preview::window_smoke); }
