@@ -109,6 +109,18 @@ QCoro::Task<bool> picture(Harness& harness, std::string label) {
 	co_return saved;
 }
 
+// Waits, then takes the picture; false when the run ends or the screen went away meanwhile. The
+// screen's pointer is the caller's own, so the call makes no temporary.
+template <class Screen>
+QCoro::Task<bool> picture_after(Harness& harness, const QPointer<Screen>& screen, double wait, std::string label) {
+	const bool going = co_await harness.seconds(wait, screen);
+	if (!going) {
+		co_return false;
+	}
+	co_await picture(harness, std::move(label));
+	co_return !screen.isNull();
+}
+
 // Handheld or desktop for this window width, taken by the table's views at once.
 void choose_layout(TableScreen& table, int width) {
 	TableScreen::_force_handheld = width <= HANDHELD_MAX_WIDTH;
@@ -157,24 +169,21 @@ QCoro::Task<bool> review_home(Harness& harness) {
 	if (!home) {
 		co_return false;
 	}
-	going = co_await harness.seconds(0.8, home);
+	going = co_await picture_after(harness, home, 0.8, "home");
 	if (!going) {
 		co_return false;
 	}
-	co_await picture(harness, "home");
 	home->_on_play();
-	going = co_await harness.seconds(0.4, home);
+	going = co_await picture_after(harness, home, 0.4, "setup");
 	if (!going) {
 		co_return false;
 	}
-	co_await picture(harness, "setup");
 	home->_on_seats_chosen(2);
 	home->_on_knockout_toggled(true);
-	going = co_await harness.seconds(0.25, home);
+	going = co_await picture_after(harness, home, 0.25, "setup_two");
 	if (!going) {
 		co_return false;
 	}
-	co_await picture(harness, "setup_two");
 	co_await harness.free_screen(home.data());
 	co_return !harness.ending();
 }
@@ -202,13 +211,9 @@ QCoro::Task<bool> review_hands(Harness& harness, QPointer<TableScreen> table) {
 			}
 			table->_adopt(std::move(view), Json::array());
 			table->_refresh();
-			going = co_await harness.seconds(0.15, table);
-			if (!going) {
-				co_return false;
-			}
 			const std::string size = printed("%dx%d", shape.width, shape.height);
-			co_await picture(harness, printed("hand_%s_%d", size.c_str(), count));
-			if (!table) {
+			going = co_await picture_after(harness, table, 0.15, printed("hand_%s_%d", size.c_str(), count));
+			if (!going) {
 				co_return false;
 			}
 			HandFan* hand = table->_views->hand();
@@ -300,43 +305,27 @@ QCoro::Task<bool> review_chain(Harness& harness, QPointer<TableScreen> table) {
 	bool going = true;
 	stage(*table, Position::CHAIN);
 	table->_input->clear_selection();
-	going = co_await harness.seconds(0.4, table);
+	going = co_await picture_after(harness, table, 0.4, "chain_link");
 	if (!going) {
-		co_return false;
-	}
-	co_await picture(harness, "chain_link");
-	if (!table) {
 		co_return false;
 	}
 	table->_input->_on_card_pressed(std::string(CHAIN_OPENER));
-	going = co_await harness.seconds(0.3, table);
+	going = co_await picture_after(harness, table, 0.3, "chain_link_open");
 	if (!going) {
-		co_return false;
-	}
-	co_await picture(harness, "chain_link_open");
-	if (!table) {
 		co_return false;
 	}
 	table->_input->_close_chooser();
 	table->_input->clear_selection();
 
 	open_chain_routes(*table->_input, 0);
-	going = co_await harness.seconds(0.3, table);
+	going = co_await picture_after(harness, table, 0.3, "chain_eight");
 	if (!going) {
-		co_return false;
-	}
-	co_await picture(harness, "chain_eight");
-	if (!table) {
 		co_return false;
 	}
 	table->_input->_chain_page = 1;
 	table->_input->_render_chain_page();
-	going = co_await harness.seconds(0.2, table);
+	going = co_await picture_after(harness, table, 0.2, "chain_page_two");
 	if (!going) {
-		co_return false;
-	}
-	co_await picture(harness, "chain_page_two");
-	if (!table) {
 		co_return false;
 	}
 	table->_input->_close_chooser();
@@ -354,13 +343,9 @@ QCoro::Task<bool> review_wide_chooser(Harness& harness, QPointer<TableScreen> ta
 			co_return false;
 		}
 		open_chain_routes(*table->_input, 0);
-		going = co_await harness.seconds(0.2, table);
-		if (!going) {
-			co_return false;
-		}
 		const std::string size = printed("%dx%d", shape.width, shape.height);
-		co_await picture(harness, "chain_" + size);
-		if (!table) {
+		going = co_await picture_after(harness, table, 0.2, "chain_" + size);
+		if (!going) {
 			co_return false;
 		}
 		const QSizeF design = table->boundingRect().size();
@@ -387,12 +372,8 @@ QCoro::Task<bool> review_history(Harness& harness, QPointer<TableScreen> table) 
 	table->_play_log->clear();
 	table->_play_log->record(Json::array({Events::make(0, Events::CARD_PLAYED, payload)}));
 	table->_show_history();
-	going = co_await harness.seconds(0.4, table);
-	if (!going) {
-		co_return false;
-	}
-	co_await picture(harness, "history_above_hand");
-	co_return static_cast<bool>(table);
+	going = co_await picture_after(harness, table, 0.4, "history_above_hand");
+	co_return going;
 }
 
 QCoro::Task<int> table_feel(Harness& harness) {
