@@ -49,28 +49,16 @@ QRectF in_window(const QGraphicsView& window, const QGraphicsItem& item) {
 	return window.viewportTransform().mapRect(item.sceneBoundingRect());
 }
 
-// A wait of the harness, then whether the run goes on with the item still there. (One await per
-// condition: GCC 12 does not keep awaits chained in one condition in their order.)
-template <class T>
-QCoro::Task<bool> going(QCoro::Task<bool> wait, QPointer<T> item) {
-	const bool on = co_await std::move(wait);
-	co_return on && item;
-}
-
 int px(double value) { return static_cast<int>(std::lround(value)); }
 
 QCoro::Task<int> icons_preview(Harness& harness) {
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
-	if (!co_await going(harness.frames(1), table)) {
-		co_return FAILED_EXIT;
-	}
-	harness.set_window_size(WIDTH, HEIGHT);
-	if (!co_await going(harness.seconds(SETTLE_SECONDS), table)) {
+	QPointer<TableScreen> table = co_await harness.settled_table(SETTLE_SECONDS, Harness::Table::REAL, QSize(WIDTH, HEIGHT));
+	if (!table) {
 		co_return FAILED_EXIT;
 	}
 	stage(*table, Position::STANDARD);
 	table->_refresh();
-	if (!co_await going(harness.frames(LAYOUT_FRAMES), table)) {
+	if (!co_await harness.frames(LAYOUT_FRAMES, table)) {
 		co_return FAILED_EXIT;
 	}
 	if (table->_toolbar == nullptr || table->_toolbar->normal_face() == nullptr || table->_views == nullptr ||
@@ -92,7 +80,7 @@ QCoro::Task<int> icons_preview(Harness& harness) {
 		co_return FAILED_EXIT;
 	}
 	table->_input->_set_selection({"4D", "4H"});
-	if (!co_await going(harness.seconds(PICK_SECONDS), table)) {
+	if (!co_await harness.seconds(PICK_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, "ui_icons_picked");
@@ -102,7 +90,7 @@ QCoro::Task<int> icons_preview(Harness& harness) {
 	}
 	Reach::open_nav(*table->_toolbar);
 	table->_refresh();
-	if (!co_await going(harness.seconds(NAV_SECONDS), table)) {
+	if (!co_await harness.seconds(NAV_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	co_await harness.save(Folder::SHOTS, "ui_icons_nav");

@@ -82,23 +82,6 @@ constexpr std::array<SettingsShape, 2> SETTINGS_SHAPES = {{
 	{"wide", "ui_settings_wide_new", 1280, 720},
 }};
 
-// A wait of the harness, then whether the run goes on with the item still there. (One await per
-// condition: GCC 12 does not keep awaits chained in one condition in their order.)
-template <class T>
-QCoro::Task<bool> going(QCoro::Task<bool> wait, QPointer<T> item) {
-	const bool on = co_await std::move(wait);
-	co_return on && item;
-}
-
-// Frees a screen while it is still in the scene, then waits a frame. A table taken out of the scene
-// first and freed later (the harness's way) can leave its scene's item index pointing at freed
-// items when it goes within a few seconds of its results or settings sheet opening, and the next
-// screen's first drawing then crashes; freed in place, every item leaves the index as it goes.
-QCoro::Task<bool> free_now(Harness& harness, QGraphicsObject* screen) {
-	delete screen;
-	co_return co_await harness.frames(1);
-}
-
 // Every item under root, parents before their children, in their stacking order.
 void walk(QGraphicsItem* root, const std::function<void(QGraphicsItem*)>& visit) {
 	for (QGraphicsItem* child : root->childItems()) {
@@ -175,29 +158,14 @@ std::string settings_line(QGraphicsScene& scene, const char* tag) {
 	return line;
 }
 
-// A table added, one frame, and the settle time, with the window sized after the frame when asked.
-QCoro::Task<TableScreen*> settled_table(Harness& harness, int width = 0, int height = 0) {
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
-	if (!co_await going(harness.frames(1), table)) {
-		co_return nullptr;
-	}
-	if (width > 0) {
-		harness.set_window_size(width, height);
-	}
-	if (!co_await going(harness.seconds(SETTLE_SECONDS), table)) {
-		co_return nullptr;
-	}
-	co_return table.data();
-}
-
 QCoro::Task<bool> toolbar_pictures(Harness& harness) {
-	QPointer<TableScreen> table = co_await settled_table(harness);
+	QPointer<TableScreen> table = co_await harness.settled_table(SETTLE_SECONDS);
 	if (!table || table->_toolbar == nullptr) {
 		co_return false;
 	}
 	stage(*table, Position::STANDARD);
 	table->_refresh();
-	if (!co_await going(harness.frames(LAYOUT_FRAMES), table)) {
+	if (!co_await harness.frames(LAYOUT_FRAMES, table)) {
 		co_return false;
 	}
 	QImage picture = co_await take(harness, "ui_icons_nav_new");
@@ -211,7 +179,7 @@ QCoro::Task<bool> toolbar_pictures(Harness& harness) {
 
 	Reach::open_nav(*table->_toolbar);
 	table->_refresh();
-	if (!co_await going(harness.seconds(NAV_SECONDS), table)) {
+	if (!co_await harness.seconds(NAV_SECONDS, table)) {
 		co_return false;
 	}
 	picture = co_await take(harness, "ui_icons_nav_open_new");
@@ -219,17 +187,18 @@ QCoro::Task<bool> toolbar_pictures(Harness& harness) {
 		co_return false;
 	}
 	profile(harness, picture, "nav open", Reach::nav_controls(*table->_toolbar), Ink::GOLD);
-	co_return co_await free_now(harness, table.data());
+	co_await harness.free_screen(table.data());
+	co_return !harness.ending();
 }
 
 QCoro::Task<bool> results_picture(Harness& harness) {
-	QPointer<TableScreen> table = co_await settled_table(harness);
+	QPointer<TableScreen> table = co_await harness.settled_table(SETTLE_SECONDS);
 	if (!table || table->round_end() == nullptr) {
 		co_return false;
 	}
 	stage(*table, Position::RESULTS);
 	table->round_end()->_show_results();
-	if (!co_await going(harness.seconds(RESULTS_SECONDS), table)) {
+	if (!co_await harness.seconds(RESULTS_SECONDS, table)) {
 		co_return false;
 	}
 	const QImage picture = co_await take(harness, "ui_results_new");
@@ -238,7 +207,8 @@ QCoro::Task<bool> results_picture(Harness& harness) {
 	}
 	RoundResults* sheet = table->round_end() != nullptr ? table->round_end()->results() : nullptr;
 	profile(harness, picture, "results home", shown_under<Pill>(sheet), Ink::PALE);
-	co_return co_await free_now(harness, table.data());
+	co_await harness.free_screen(table.data());
+	co_return !harness.ending();
 }
 
 Json play_entry(int seq, int seat, std::vector<std::string> cards, int penalty) {
@@ -263,7 +233,7 @@ QCoro::Task<bool> history_picture(Harness& harness) {
 	entries.push_back(play_entry(2, 3, {"2H"}, 2));
 	entries.push_back(play_entry(1, 0, {"7H", "7S", "7D"}, 0));
 	co_await panel->show_entries(std::move(entries), 0);
-	if (!co_await going(harness.seconds(PANEL_SECONDS), panel)) {
+	if (!co_await harness.seconds(PANEL_SECONDS, panel)) {
 		co_return false;
 	}
 	const QImage picture = co_await take(harness, "ui_history_new");
@@ -271,12 +241,13 @@ QCoro::Task<bool> history_picture(Harness& harness) {
 		co_return false;
 	}
 	profile(harness, picture, "history close", shown_under<Pill>(panel), Ink::PALE);
-	co_return co_await free_now(harness, panel.data());
+	co_await harness.free_screen(panel.data());
+	co_return !harness.ending();
 }
 
 QCoro::Task<bool> home_picture(Harness& harness) {
 	QPointer<HomeScreen> home = harness.add_home(true);
-	if (!co_await going(harness.seconds(PANEL_SECONDS), home)) {
+	if (!co_await harness.seconds(PANEL_SECONDS, home)) {
 		co_return false;
 	}
 	const QImage picture = co_await take(harness, "ui_home_new");
@@ -289,16 +260,17 @@ QCoro::Task<bool> home_picture(Harness& harness) {
 		styled.push_back(button);
 	}
 	profile(harness, picture, "home settings", styled, Ink::GOLD);
-	co_return co_await free_now(harness, home.data());
+	co_await harness.free_screen(home.data());
+	co_return !harness.ending();
 }
 
 QCoro::Task<bool> settings_picture(Harness& harness, SettingsShape shape) {
-	QPointer<TableScreen> table = co_await settled_table(harness, shape.width, shape.height);
+	QPointer<TableScreen> table = co_await harness.settled_table(SETTLE_SECONDS, Harness::Table::REAL, QSize(shape.width, shape.height));
 	if (!table || table->_toolbar == nullptr) {
 		co_return false;
 	}
 	table->_toolbar->_open_settings();
-	if (!co_await going(harness.seconds(SETTINGS_SECONDS), table)) {
+	if (!co_await harness.seconds(SETTINGS_SECONDS, table)) {
 		co_return false;
 	}
 	harness.out(settings_line(harness.scene(), shape.tag));
@@ -306,7 +278,8 @@ QCoro::Task<bool> settings_picture(Harness& harness, SettingsShape shape) {
 	if (!table) {
 		co_return false;
 	}
-	co_return co_await free_now(harness, table.data());
+	co_await harness.free_screen(table.data());
+	co_return !harness.ending();
 }
 
 QCoro::Task<int> icons_shot(Harness& harness) {

@@ -28,17 +28,9 @@ constexpr std::array<Shape, 2> SHAPES = {{{"narrow", 320, 640}, {"wide", 960, 54
 QCoro::Task<int> results_preview(Harness& harness) {
 	bool going = true;
 	for (const Shape& shape : SHAPES) {
-		QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
+		QPointer<TableScreen> table =
+			co_await harness.settled_table(1.0, Harness::Table::REAL, QSize(shape.width, shape.height));
 		if (!table) {
-			co_return FAILED_EXIT;
-		}
-		going = co_await harness.frames(1, table);
-		if (!going) {
-			co_return FAILED_EXIT;
-		}
-		harness.set_window_size(shape.width, shape.height);
-		going = co_await harness.seconds(1.0, table);
-		if (!going) {
 			co_return FAILED_EXIT;
 		}
 		stage(*table, Position::RESULTS);

@@ -17,23 +17,14 @@ constexpr int WINDOW_HEIGHT = 960;
 constexpr int SETTLE_FRAMES = 6;
 
 QCoro::Task<int> suit_icons_preview(Harness& harness) {
-	bool going = true;
-	QPointer<TableScreen> table = harness.add_table(Harness::Table::REAL);
 	// The table sizes the window when it is entered; a size set a frame later stands.
+	QPointer<TableScreen> table =
+		co_await harness.settled_table(1.0, Harness::Table::REAL, QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
 	if (!table) {
 		co_return FAILED_EXIT;
 	}
-	going = co_await harness.frames(1, table);
-	if (!going) {
-		co_return FAILED_EXIT;
-	}
-	harness.set_window_size(WINDOW_WIDTH, WINDOW_HEIGHT);
-	going = co_await harness.seconds(1.0, table);
-	if (!going) {
-		co_return FAILED_EXIT;
-	}
 	stage(*table, Position::SUITS);
-	going = co_await harness.frames(SETTLE_FRAMES, table);
+	const bool going = co_await harness.frames(SETTLE_FRAMES, table);
 	if (!going) {
 		co_return FAILED_EXIT;
 	}
