@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
+#include <QLineF>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
+#include <QVariantAnimation>
 #include <QVector3D>
 
 #include "engine/cards.h"
@@ -51,6 +54,8 @@ constexpr double STAMP_FLASH_ALPHA = 0.12;
 constexpr double SHAKE_PLAIN = 1.8;
 constexpr double SHAKE_JOKER = 3.5;
 constexpr double PENDING_GLOW_SCALE = 1.06;
+// How far (design units) one step of the glow's swell moves the card's farthest corner.
+constexpr double GLOW_STEP_UNITS = 0.35;
 constexpr double PING_SIZE = 10.0;
 constexpr double PING_PEAK = 0.9;
 constexpr double PING_FADE_IN = 0.08;
@@ -202,26 +207,50 @@ private:
 	TimerId _timer = NO_TIMER;
 };
 
-// The endless glow of the pending card: warmer and a little larger, and back.
+// The endless glow of the pending card: warmer and a little larger, and back. Swell and warmth
+// move together through steps, each moving the card's farthest corner by at most GLOW_STEP_UNITS
+// and its tint by about one of the steps the tint is drawn in, so the frames between two steps
+// change nothing and draw nothing; the beat and the range are the smooth pulse's.
 void start_glow(CardView* card) {
 	TintEffect* tint = TintEffect::of(card);
 	if (tint != nullptr) {
 		tint->set_tint(PENDING_TINT);
 	}
-	auto* loop = new QSequentialAnimationGroup(card);
-	auto* up = new QParallelAnimationGroup(loop);
-	auto* down = new QParallelAnimationGroup(loop);
-	if (tint != nullptr) {
-		up->addAnimation(fixed(tint, "tint", PENDING_GLOW, PENDING_GLOW_SECONDS, QEasingCurve::InOutSine, PENDING_TINT));
-		down->addAnimation(fixed(tint, "tint", PENDING_TINT, PENDING_GLOW_SECONDS, QEasingCurve::InOutSine, PENDING_GLOW));
+	card->set_scale_xy(QPointF(1, 1));
+	const QRectF bounds = card->boundingRect();
+	double reach = 1.0;
+	for (const QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+		reach = std::max(reach, QLineF(card->pivot(), corner).length());
 	}
-	up->addAnimation(fixed(card, "scale_xy", QPointF(PENDING_GLOW_SCALE, PENDING_GLOW_SCALE), PENDING_GLOW_SECONDS,
-	                       QEasingCurve::InOutSine, QPointF(1, 1)));
-	down->addAnimation(
-	    fixed(card, "scale_xy", QPointF(1, 1), PENDING_GLOW_SECONDS, QEasingCurve::InOutSine,
-	          QPointF(PENDING_GLOW_SCALE, PENDING_GLOW_SCALE)));
-	loop->addAnimation(up);
-	loop->addAnimation(down);
+	const QVector3D warmth = PENDING_GLOW - PENDING_TINT;
+	const double tint_reach =
+	    std::max({std::abs(warmth.x()), std::abs(warmth.y()), std::abs(warmth.z())}) * TintEffect::STEPS;
+	const double steps =
+	    std::max(1.0, std::ceil(std::max((PENDING_GLOW_SCALE - 1.0) * reach / GLOW_STEP_UNITS, tint_reach)));
+	QPointer<TintEffect> tint_guard(tint);
+	auto last = std::make_shared<double>(0.0);
+	const auto show = [card, tint_guard, steps, last, warmth](const QVariant& value) {
+		const double at = std::round(std::clamp(value.toDouble(), 0.0, 1.0) * steps) / steps;
+		if (at == *last) {
+			return;
+		}
+		*last = at;
+		const double scale = 1.0 + (PENDING_GLOW_SCALE - 1.0) * at;
+		card->set_scale_xy(QPointF(scale, scale));
+		if (TintEffect* effect = tint_guard.data()) {
+			effect->set_tint(PENDING_TINT + warmth * static_cast<float>(at));
+		}
+	};
+	auto* loop = new QSequentialAnimationGroup(card);
+	for (const auto& [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
+		auto* half = new QVariantAnimation(loop);
+		half->setStartValue(from);
+		half->setEndValue(to);
+		half->setDuration(static_cast<int>(std::lround(PENDING_GLOW_SECONDS * 1000.0)));
+		half->setEasingCurve(QEasingCurve::InOutSine);
+		QObject::connect(half, &QVariantAnimation::valueChanged, card, show);
+		loop->addAnimation(half);
+	}
 	loop->setLoopCount(-1);
 	loop->start(QAbstractAnimation::DeleteWhenStopped);
 }

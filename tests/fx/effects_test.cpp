@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsSceneMouseEvent>
+#include <QLineF>
+#include <QVector3D>
 
 #include "fx/effects.h"
 #include "fx/effects_stage.h"
 #include "fx/pickup_countdown.h"
 #include "fx/particles.h"
 #include "game/ui/kit_widgets.h"
+#include "game/views/tint_effect.h"
 #include "game/widgets/card_view.h"
 #include "locale/strings.h"
 
@@ -209,6 +212,62 @@ TEST_F(EffectsTest, AStampLeavesAGlowingCardThatPingsItsTargetUntilServed) {
 	EXPECT_EQ(stage->on_overlay<PenaltyReceipt>()[0]->pos(), EffectsStage::receipt_corner(1));
 	step(3000);
 	EXPECT_TRUE(stage->on_overlay<ColorRect>().empty());
+}
+
+// The pending card swells by 6 % and warms from (1, 0.9, 0.55) to (1.35, 1.2, 0.9) and back every
+// 1.5 s. It does so in steps too small to see, swell and warmth together, so that many frames
+// change nothing (and draw nothing); the range and the beat stay those of the smooth pulse.
+TEST_F(EffectsTest, ThePendingCardGlowsInUnseenStepsOnItsBeat) {
+	director->_show_pending_penalty_card("2C", 1);
+	QPointer<CardView> card = director->_pending_penalty_card;
+	ASSERT_TRUE(card);
+	const QRectF bounds = card->boundingRect();
+	double reach = 0.0;
+	for (const QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+		reach = std::max(reach, QLineF(card->pivot(), corner).length());
+	}
+	const QVector3D cool(1.0f, 0.9f, 0.55f);
+	const QVector3D warm(1.35f, 1.2f, 0.9f);
+	double scale = card->scale_xy().x();
+	QVector3D tint = TintEffect::tint_of(card);
+	EXPECT_DOUBLE_EQ(scale, 1.0);
+	EXPECT_NEAR(tint.x(), cool.x(), 1e-6);
+	double largest = scale;
+	std::int64_t peak_at = 0;
+	int held = 0;
+	int frames = 0;
+	for (std::int64_t t = 16; t <= 3000; t += 16, ++frames) {
+		SCOPED_TRACE(t);
+		step(16);
+		ASSERT_TRUE(card);
+		const double next_scale = card->scale_xy().x();
+		const QVector3D next_tint = TintEffect::tint_of(card);
+		EXPECT_DOUBLE_EQ(card->scale_xy().y(), next_scale);
+		EXPECT_GE(next_scale, 1.0 - 1e-9);
+		EXPECT_LE(next_scale, 1.06 + 1e-9);
+		// A step moves the farthest corner by a fraction of a unit and the tint by about one of
+		// the steps it is drawn in.
+		EXPECT_LE(std::abs(next_scale - scale) * reach, 0.35 + 1e-9);
+		const QVector3D moved = next_tint - tint;
+		EXPECT_LE(std::max({std::abs(moved.x()), std::abs(moved.y()), std::abs(moved.z())}),
+		          1.0f / TintEffect::STEPS + 1e-4f);
+		// Swell and warmth move together.
+		const double share = (next_scale - 1.0) / 0.06;
+		const QVector3D expected = cool + (warm - cool) * static_cast<float>(share);
+		EXPECT_NEAR(next_tint.x(), expected.x(), 1e-4);
+		EXPECT_NEAR(next_tint.z(), expected.z(), 1e-4);
+		held += next_scale == scale && next_tint == tint;
+		if (next_scale > largest) {
+			largest = next_scale;
+			peak_at = t;
+		}
+		scale = next_scale;
+		tint = next_tint;
+	}
+	EXPECT_NEAR(largest, 1.06, 1e-9) << "the swell keeps its range";
+	EXPECT_NEAR(static_cast<double>(peak_at), 750.0, 100.0) << "and its beat";
+	EXPECT_GT(held, frames / 3) << "many frames hold the last step";
+	EXPECT_NEAR(scale, 1.0, 0.005) << "two beats end where they began";
 }
 
 TEST_F(EffectsTest, WithTheAnimationsOffThePendingCardWaitsWithoutPinging) {

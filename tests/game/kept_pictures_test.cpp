@@ -2,10 +2,12 @@
 // screen is what painting afresh would give, wherever the item stands, however it is turned, and
 // that a change of the item is never hidden behind an old picture.
 #include <cmath>
+#include <vector>
 
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QPainterPath>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -239,6 +241,64 @@ TEST_F(KeptPicturesTest, ATintedItemShowsItsChangesItsMovesAndItsOpacity) {
 	holder->setOpacity(1.0);
 	image = render(QSize(200, 200));
 	EXPECT_EQ(image.pixel(holder->mapToScene(QPointF(5, 5)).toPoint()), qRgb(0, 80, 0));
+}
+
+// A tint is drawn in steps: a change that stays within the step drawn last repaints nothing; one
+// that crosses a step, at once or by small moves adding up, shows as a fresh tint would.
+TEST_F(KeptPicturesTest, ATintRepaintsOnlyWhenItCrossesAStep) {
+	const float step = 1.0f / kadi::TintEffect::STEPS;
+	struct Case {
+		const char* name;
+		std::vector<QVector3D> moves;
+		bool repaints;
+	};
+	const QVector3D start(1.2f, 1.1f, 1.0f);
+	const Case cases[] = {
+		{"within a step", {start + QVector3D(0.2f * step, 0, 0)}, false},
+		{"within a step in every channel", {start + QVector3D(0.2f, -0.3f, 0.1f) * step}, false},
+		{"across a step", {start + QVector3D(0, 1.1f * step, 0)}, true},
+		{"small moves adding up", {start + QVector3D(0.3f * step, 0, 0), start + QVector3D(0.6f * step, 0, 0),
+		                           start + QVector3D(0.9f * step, 0, 0)}, true},
+		{"back to white", {kadi::TintEffect::WHITE}, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		scene->clear();
+		auto* item = new kadi::ColorRect(QColor(100, 100, 100));
+		item->set_size(QSizeF(40, 40));
+		item->setPos(20, 20);
+		kadi::TintEffect::of(item)->set_tint(start);
+		scene->addItem(item);
+		render(QSize(100, 100));
+		flush();
+		QSignalSpy changed(scene.get(), &QGraphicsScene::changed);
+		for (const QVector3D& tint : c.moves) {
+			kadi::TintEffect::of(item)->set_tint(tint);
+			flush();
+		}
+		bool repainted = false;
+		for (const QList<QVariant>& signal : changed) {
+			for (const QRectF& area : signal.at(0).value<QList<QRectF>>()) {
+				repainted = repainted || area.intersects(item->sceneBoundingRect());
+			}
+		}
+		EXPECT_EQ(repainted, c.repaints);
+		// What is drawn is what the same item tinted afresh shows.
+		const QColor shown = render(QSize(100, 100)).pixelColor(40, 40);
+		QGraphicsScene other;
+		auto* fresh = new kadi::ColorRect(QColor(100, 100, 100));
+		fresh->set_size(QSizeF(40, 40));
+		fresh->setPos(20, 20);
+		kadi::TintEffect::of(fresh)->set_tint(c.moves.back());
+		other.addItem(fresh);
+		QImage expected(QSize(100, 100), QImage::Format_ARGB32);
+		expected.fill(Qt::transparent);
+		{
+			QPainter painter(&expected);
+			other.render(&painter, QRectF(0, 0, 100, 100), QRectF(0, 0, 100, 100));
+		}
+		EXPECT_EQ(shown, expected.pixelColor(40, 40));
+	}
 }
 
 // A moving item is drawn straight from its picture; once it holds its place it is laid down first

@@ -590,23 +590,29 @@ void HandFan::_add_chain_link(CardView* card) {
 	disc.set_radius(std::ceil(side / 2.0));
 	disc.shadow_color = colors::rgba(0, 0, 0, 0.25);
 	disc.shadow_size = 3;
-	auto* badge = new Panel(disc, card);
+	// The badge pulses, its disc is drawn: the toolkit drops the kept picture of an item whose own
+	// scale changes, so the disc (with its picture) rides on the pulsing badge.
+	auto* badge = new Panel(StyleBox(), card);
 	badge->setObjectName(QString::fromUtf8(views_keys::CHAIN_LINK.data()));
+	badge->setFlag(QGraphicsItem::ItemHasNoContents, true);
 	badge->set_pointer_mode(PointerMode::IGNORE);
 	badge->set_size(QSizeF(side, side));
 	badge->setPos(CHAIN_LEFT, size.height() * CHAIN_TOP_SHARE);
 	badge->set_pivot_to_centre();
+	auto* face = new Panel(disc, badge);
+	face->set_pointer_mode(PointerMode::IGNORE);
+	face->set_size(QSizeF(side, side));
 	const double inset = side * CHAIN_ICON_INSET;
-	auto* icon = new ImageItem(chain_icon(), badge);
+	auto* icon = new ImageItem(chain_icon(), face);
 	icon->set_keep_aspect(true);
 	icon->set_size(QSizeF(side - 2 * inset, side - 2 * inset));
 	icon->setPos(inset, inset);
 	if (!motion::is_on()) {
 		return;
 	}
-	// The badge pulses on its own: drawn from a kept picture of it, so a beat neither paints its
-	// shadow again nor wakes the card's picture.
-	TintEffect::of(badge);
+	// Drawn from a kept picture, so a beat neither paints its shadow again nor wakes the card's
+	// picture.
+	TintEffect::of(face);
 	auto* pulse = new QSequentialAnimationGroup(badge);
 	pulse->addAnimation(motion::tween(badge, "scale_xy", QPointF(CHAIN_PULSE_SCALE, CHAIN_PULSE_SCALE),
 	                                  CHAIN_PULSE_SECONDS, QEasingCurve::InOutSine));

@@ -18,6 +18,9 @@ namespace kadi {
 
 namespace {
 
+// How far a scale may lie past a quarter step and still count as on it.
+constexpr double SCALE_SLACK = 1e-6;
+
 // How far past the device's pixel ratio a picture taken in the item's own coordinates may be
 // enlarged before it would look soft.
 constexpr qreal MAX_ENLARGEMENT = 1.05;
@@ -26,11 +29,9 @@ constexpr qreal MAX_ENLARGEMENT = 1.05;
 // thread pool, whose wake-ups cost more than the few lines of a card save.
 constexpr int BAND_LINES = 64;
 
-// Tints are laid in steps of 1/TINT_STEPS per channel (a difference of at most one level in 128
-// at full brightness); at most MAX_TINTED tinted pictures are kept (a pulse that also scales
-// draws from two sources, its own picture at rest and one at the window's scale, some twenty
-// steps each).
-constexpr float TINT_STEPS = 64.0f;
+// At most MAX_TINTED tinted pictures are kept (a pulse that also scales draws from two sources,
+// its own picture at rest and one at the window's scale, some twenty tint steps each).
+constexpr float TINT_STEPS = TintEffect::STEPS;
 constexpr std::size_t MAX_TINTED = 64;
 
 // A pose is rounded to turn and scale steps that each move the item's farthest corner by at most
@@ -119,6 +120,12 @@ QImage multiplied(const QPixmap& source, const QVector3D& tint) {
 		}
 	}
 	return image;
+}
+
+// The steps a tint is drawn in, channel by channel.
+std::array<int, 3> tint_step(const QVector3D& tint) {
+	const auto step_of = [](float factor) { return static_cast<int>(std::lround(factor * TINT_STEPS)); };
+	return {step_of(tint.x()), step_of(tint.y()), step_of(tint.z())};
 }
 
 // A card is drawn by its picture part, which carries the card's effect.
@@ -238,8 +245,13 @@ void TintEffect::set_tint(const QVector3D& tint) {
 	if (next == _tint) {
 		return;
 	}
+	// A tint that stays within its drawn steps draws the same picture: nothing is repainted (a
+	// pulse of the tint then repaints only on the frames that cross a step).
+	const bool same = tint_step(next) == tint_step(_tint) && (next == WHITE) == (_tint == WHITE);
 	_tint = next;
-	update();
+	if (!same) {
+		update();
+	}
 }
 
 TintEffect* TintEffect::of(QGraphicsItem* item) {
@@ -295,7 +307,9 @@ void TintEffect::draw(QPainter* painter) {
 	if (turnable && !own) {
 		// Enlarged: the picture is taken in the item's own coordinates at the window's scale (in
 		// quarter steps, so a pulse of the item's scale keeps it), and kept like the one above.
-		const qreal step = std::ceil(scale / ratio * 4.0) / 4.0 * ratio;
+		// A turn leaves the scale a rounding error off the step it lies on: that error must not
+		// pick the next step on one frame and not on the next.
+		const qreal step = std::ceil(scale / ratio * 4.0 - SCALE_SLACK) / 4.0 * ratio;
 		// The toolkit keeps the item's picture at the device's ratio until the item or one of its
 		// children changes (not when it only turns, scales or is tinted); while that picture is
 		// the same, so is the item, and the one taken at the window's scale still holds.
@@ -304,7 +318,13 @@ void TintEffect::draw(QPainter* painter) {
 		if (kept.isNull() || kept.cacheKey() != _scaled_from) {
 			_scaled_valid = false;
 		}
-		if (_scaled_valid && _scaled_step == step && !_scaled.isNull()) {
+		// A pulse about a quarter step (the hot pile's, the pending card's) would cross it every
+		// beat and take both pictures again each time: while the item moves, the picture a
+		// quarter step above serves too (slightly reduced, as sharp).
+		const bool moving = _still_frames < POSE_STALE_DRAWS;
+		const bool fits = _scaled_step == step ||
+		                  (moving && _scaled_step > step && _scaled_step <= step + ratio / 4.0 + SCALE_SLACK);
+		if (_scaled_valid && fits && !_scaled.isNull()) {
 			source = _scaled;
 			offset = _scaled_offset;
 			own = true;
@@ -387,8 +407,8 @@ void TintEffect::draw(QPainter* painter) {
 	if (_tint != WHITE) {
 		// A pulsing tint comes back to the same steps every beat: the tinted pictures are kept
 		// per source and step (a pulse that also scales switches between two sources each beat).
-		const auto step_of = [](float factor) { return static_cast<int>(std::lround(factor * TINT_STEPS)); };
-		const TintKey key{source.cacheKey(), step_of(_tint.x()), step_of(_tint.y()), step_of(_tint.z())};
+		const std::array<int, 3> steps = tint_step(_tint);
+		const TintKey key{source.cacheKey(), steps[0], steps[1], steps[2]};
 		auto found = _tinted.find(key);
 		if (found == _tinted.end()) {
 			if (_tinted.size() >= MAX_TINTED) {

@@ -29,6 +29,9 @@ class TintEffect : public QGraphicsEffect {
 
 public:
 	static inline const QVector3D WHITE{1.0f, 1.0f, 1.0f};
+	// A tint is drawn in steps of 1/STEPS per channel (a difference of at most one level in 128 at
+	// full brightness): a change within a step draws nothing again.
+	static constexpr float STEPS = 64.0f;
 
 	explicit TintEffect(QObject* parent = nullptr);
 	~TintEffect() override;

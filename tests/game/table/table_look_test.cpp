@@ -183,5 +183,60 @@ TEST_F(TableLookTest, ATableWaitingForThePersonDrawsOnlyWhatMoves) {
 	}
 }
 
+// Where the window's shape is not the table's, the bars beside the table are black; under a table
+// that is faded or shaken off its place the black shows through or beside it, as it always did.
+TEST_F(TableLookTest, TheBarsBesideTheTableAreBlackAtAnyShape) {
+	struct Case {
+		const char* name;
+		QSize window;
+		double opacity;
+		QPointF shift;
+	};
+	const Case cases[] = {
+		{"the table's own shape", QSize(360, 550), 1.0, QPointF()},
+		{"wider: bars left and right", QSize(900, 600), 1.0, QPointF()},
+		{"taller: bars above and below", QSize(400, 1000), 1.0, QPointF()},
+		{"faded", QSize(900, 600), 0.5, QPointF()},
+		{"shaken aside", QSize(360, 550), 1.0, QPointF(12, 0)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		TableRig rig({"--seed", "5", "--players", "2", "--anim", "0"});
+		rig.scene.setSceneRect(0, 0, TableScreen::DESIGN_WIDTH, TableScreen::DESIGN_HEIGHT);
+		TableWindow window(&rig.scene);
+		window.resize(c.window);
+		window.show();
+		table_test::flush();
+		rig.table->setOpacity(c.opacity);
+		rig.table->setPos(c.shift);
+		table_test::flush();
+		// Drawn over red: a pixel the window leaves alone shows.
+		QImage shown(window.viewport()->size(), QImage::Format_RGB32);
+		shown.fill(Qt::red);
+		window.viewport()->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+		ASSERT_EQ(shown.size(), c.window);
+		const QRectF on_window = window.viewportTransform().mapRect(rig.table->sceneBoundingRect());
+		const QRgb ink = shown.pixel(on_window.center().toPoint());
+		EXPECT_NE(ink, qRgb(0, 0, 0));
+		if (c.opacity < 1.0) {
+			// Laid over black at half strength: each channel about half of the full ink's.
+			EXPECT_LE(qRed(ink), 12);
+			EXPECT_LE(qBlue(ink), 20);
+		}
+		int wrong = 0;
+		for (int y = 0; y < shown.height(); ++y) {
+			for (int x = 0; x < shown.width(); ++x) {
+				const QRectF pixel(x, y, 1, 1);
+				if (on_window.contains(pixel)) {
+					wrong += shown.pixel(x, y) != ink;
+				} else if (!on_window.intersects(pixel)) {
+					wrong += shown.pixel(x, y) != qRgb(0, 0, 0);
+				}
+			}
+		}
+		EXPECT_EQ(wrong, 0);
+	}
+}
+
 }  // namespace
 }  // namespace kadi
