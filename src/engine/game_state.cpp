@@ -208,7 +208,7 @@ int GameState::first_alive_from(std::int64_t seat) const {
 	return start;
 }
 
-int GameState::player_after(int from, int steps) const {
+int GameState::walk_after(int from, int steps) const {
 	int seat = from;
 	for (int step = 0; step < steps; ++step) {
 		for (int moved = 0; moved < _player_count; ++moved) {

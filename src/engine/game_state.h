@@ -51,7 +51,18 @@ public:
 	Card top_card() const { return discard_pile.empty() ? NO_CARD : discard_pile.back(); }
 	CardList& hand_of(int seat) { return hands[static_cast<std::size_t>(seat)]; }
 	const CardList& hand_of(int seat) const { return hands[static_cast<std::size_t>(seat)]; }
-	int player_after(int from, int steps = 1) const;
+	int player_after(int from, int steps = 1) const {
+		// The usual step, one seat on to a seat still in, is made here; the rest walk.
+		if (steps == 1 && from >= 0 && from < _player_count && (direction == 1 || direction == -1)) {
+			int seat = from + direction;
+			seat += seat < 0 ? _player_count : 0;
+			seat -= seat >= _player_count ? _player_count : 0;
+			if (!eliminated[static_cast<std::size_t>(seat)]) {
+				return seat;
+			}
+		}
+		return walk_after(from, steps);
+	}
 	bool is_heads_up() const { return alive_count() == 2; }
 	std::int64_t next_seq() { return ++seq; }
 	// Up to the last VISIBLE_DISCARDS discards, oldest first.
@@ -102,6 +113,8 @@ public:
 	Rng rng;
 
 private:
+	int walk_after(int from, int steps) const;
+
 	// The rules' pointer, which a state copied over a state of the same round (the engine's every
 	// step) already holds: that copy leaves the count alone, which would cost two locked updates.
 	struct SharedRules {

@@ -54,17 +54,6 @@ static_assert(sizeof(RULES) / sizeof(RULES[0]) == 27);
 
 }  // namespace
 
-int HouseRules::penalty_value(Card card) const {
-	if (is_joker(card)) {
-		return penalty_joker;
-	}
-	switch (rank_of(card)) {
-	case RANK_2: return penalty_two;
-	case RANK_3: return penalty_three;
-	default: return 0;
-	}
-}
-
 int HouseRules::penalty_value(std::string_view code) const {
 	if (Cards::is_joker(code)) {
 		return penalty_joker;

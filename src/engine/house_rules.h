@@ -47,7 +47,13 @@ struct HouseRules {
 	bool knockout = false;
 
 	// Cards a card adds to an owed stack: jokers, 2s and 3s; everything else 0.
-	int penalty_value(Card card) const;
+	int penalty_value(Card card) const {
+		if (is_joker(card)) {
+			return penalty_joker;
+		}
+		const Rank rank = rank_of(card);
+		return rank == RANK_2 ? penalty_two : rank == RANK_3 ? penalty_three : 0;
+	}
 	int penalty_value(std::string_view code) const;
 	int total_deck_size() const { return deck_count * (52 + jokers_per_deck); }
 	// True when a hand of hand_size for each of seats seats, and the start card after them, fit in

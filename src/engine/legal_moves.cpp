@@ -788,9 +788,16 @@ private:
 
 	// Question chains from the opener at hand position p.
 	void question_plays(std::size_t p) {
-		if (_narrow && (_group_bits[RANK_8] | _group_bits[RANK_Q]) == std::uint64_t{1} << p) {
-			lone_question_plays(p);
-			return;
+		if (_narrow) {
+			const std::uint64_t others = (_group_bits[RANK_8] | _group_bits[RANK_Q]) & ~(std::uint64_t{1} << p);
+			if (others == 0) {
+				lone_question_plays(p);
+				return;
+			}
+			if ((others & (others - 1)) == 0) {
+				question_pair_plays(p, static_cast<std::size_t>(std::countr_zero(others)));
+				return;
+			}
 		}
 		const Card opener = _hand[p];
 		gather_questions();
@@ -874,6 +881,52 @@ private:
 			const Card pair[2] = {opener, answer};
 			offer(pair);
 			answer_runs(a, std::span<const Card>(&_hand[p], 1));
+		}
+	}
+
+	// The hand's two question cards, the opener at p and the other at x. No chain is longer than
+	// the two, so the search's outcome is known: to an answer of the other's suit the chain is both
+	// when the other follows the opener, else to an answer of the opener's suit the opener alone.
+	// Listed as the search below would list them: the pair of the two when they differ in rank,
+	// then per answer code at its first place in hand order the opener and the answer, the chain
+	// closed by the answer when it holds both, and the chain followed by the answer's runs.
+	void question_pair_plays(std::size_t p, std::size_t x) {
+		const Card opener = _hand[p];
+		const Card other = _hand[x];
+		const bool linked = follows(opener, other);
+		if (linked && rank_of(other) != rank_of(opener)) {
+			const Card pair[2] = {opener, other};
+			offer(pair);
+		}
+		const Card both[2] = {opener, other};
+		const Suit opener_suit = suit_of(opener);
+		const Suit other_suit = suit_of(other);
+		std::uint64_t answers = 0;
+		for (const Rank r : {RANK_4, RANK_5, RANK_6, RANK_7, RANK_9, RANK_T}) {
+			answers |= _group_bits[r];
+		}
+		std::uint64_t codes_met = 0;  // answers are ordinary cards, below 64
+		while (answers != 0) {
+			const auto a = static_cast<std::size_t>(std::countr_zero(answers));
+			answers &= answers - 1;
+			const Card answer = _hand[a];
+			const std::uint64_t code_bit = std::uint64_t{1} << answer;
+			if ((codes_met & code_bit) != 0) {
+				continue;
+			}
+			codes_met |= code_bit;
+			const Suit suit = suit_of(answer);
+			if (suit == opener_suit) {
+				const Card pair[2] = {opener, answer};
+				offer(pair);
+			}
+			if (linked && suit == other_suit) {
+				const Card closed[3] = {opener, other, answer};
+				offer(closed);
+				answer_runs(a, both);
+			} else if (suit == opener_suit) {
+				answer_runs(a, std::span<const Card>(both, 1));
+			}
 		}
 	}
 

@@ -634,6 +634,42 @@ TEST(ListingOrder, EveryCopyOfARankListsAsTheReferenceDoes) {
 	expect_same_listing(state, 0, "sixteen sevens");
 }
 
+// Hands holding exactly two question cards, whose chains the listing knows without a search: the
+// two linked by suit or by rank, the same code twice, or not linked at all; answers of either suit,
+// some repeated so they close with runs; hands the chain can empty; and tops that let one or both
+// questions open.
+TEST(ListingOrder, TwoQuestionHandsListAsTheReferenceDoes) {
+	struct PairCase {
+		const char* name;
+		std::vector<std::string> hand;
+		const char* top;
+	};
+	const PairCase cases[] = {
+		{"same suit, answers of both kinds", {"8H", "4S", "QH", "5H", "5H", "9D", "5C"}, "7H"},
+		{"same rank, answers of both suits", {"8H", "6S", "8S", "6H", "6S", "TS", "6H"}, "8D"},
+		{"same code twice", {"QD", "4D", "QD", "4D", "4D", "9D"}, "QC"},
+		{"not linked", {"8H", "QS", "5S", "5H", "7H", "5S"}, "8C"},
+		{"not linked, only one opens", {"8H", "QS", "5S", "5H", "KS"}, "2H"},
+		{"the chain empties the hand", {"8C", "QC", "4C"}, "9C"},
+		{"the chain and a run empty the hand", {"QS", "8S", "TS", "TS"}, "QH"},
+		{"questions behind a jack and a king", {"JH", "KH", "8H", "QH", "7H"}, "3H"},
+		{"answers before the questions", {"9S", "9S", "4H", "QS", "8S", "9H"}, "5S"},
+	};
+	for (const PairCase& c : cases) {
+		for (const bool called : {false, true}) {
+			HouseRules rules;
+			rules.deck_count = 4;  // three copies of a card
+			rules.auto_enforce_kadi = called;  // a hand emptied needs the call on strict tables
+			GameState state = kadi::TableFixture::build({c.hand, {"9D"}}, c.top, rules);
+			state.kadi_called[0] = called;
+			expect_same_listing(state, 0, c.name);
+			if (HasFatalFailure()) {
+				return;
+			}
+		}
+	}
+}
+
 // Groups longer than the listing's short-run and choice-mask paths cover (staged hands; no deal
 // holds so many copies): runs of seventeen cards and more, and choices of more than 64 members,
 // for an opener's group and for an answer group closing a question chain.

@@ -90,4 +90,53 @@ TEST(Rng, StreamIsFixedAcrossBuilds) {
 	EXPECT_NE(negative.next_u32(), first);
 }
 
+// Numbers drawn by the generator as it was first written (the seed mixed again at every draw).
+// The generator now keeps the mixed seed; seeding, reseeding, a default seed and a restored
+// position must all still give these, or every saved game and seeded series changes.
+TEST(Rng, DrawsAreTheWrittenDownNumbers) {
+	struct Case {
+		std::int64_t seed;
+		std::uint64_t first;
+		std::uint64_t second;
+		std::uint64_t at_million;  // the draw after set_position(1000000)
+		std::int64_t then_range;   // range(0, 6) right after it
+		std::uint32_t then_u32;
+	};
+	const Case cases[] = {
+		{0, 12035550249420947055u, 12935080325729570654u, 2748169176389114251u, 3, 2910359939u},
+		{1, 11005842265471244948u, 9123563634233420727u, 14463681311354397439u, 1, 1379640172u},
+		{-1, 15349915291673724897u, 3888093491508463553u, 14198781522615241189u, 6, 617643565u},
+		{2026, 7097581635425641271u, 5012834300851758103u, 5746592696907285540u, 5, 536686998u},
+		{INT64_MIN, 9717522146979266976u, 6636771913028173382u, 3126017892965371562u, 3, 3137207757u},
+		{INT64_MAX, 14434861707173467478u, 15638173030089497482u, 10089226612472820116u, 3, 1383397814u},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.seed);
+		Rng rng(c.seed);
+		EXPECT_EQ(rng.next_u64(), c.first);
+		EXPECT_EQ(rng.next_u64(), c.second);
+		rng.set_position(1000000);
+		EXPECT_EQ(rng.next_u64(), c.at_million);
+		EXPECT_EQ(rng.range(0, 6), c.then_range);
+		EXPECT_EQ(rng.next_u32(), c.then_u32);
+		EXPECT_EQ(rng.position(), 1000003);
+
+		// Reseeding a used generator, and a copy, give the same stream from its start.
+		Rng reseeded(c.seed == 0 ? 5 : 0);
+		reseeded.next_u64();
+		reseeded.set_seed(c.seed);
+		EXPECT_EQ(reseeded.position(), 0);
+		const Rng copy = reseeded;
+		EXPECT_EQ(reseeded.next_u64(), c.first);
+		Rng copied = copy;
+		EXPECT_EQ(copied.next_u64(), c.first);
+		EXPECT_EQ(reseeded, copied);
+	}
+	Rng unseeded;
+	EXPECT_EQ(unseeded.next_u64(), cases[0].first);
+	Rng zero(0);
+	zero.next_u64();
+	EXPECT_EQ(unseeded, zero);
+}
+
 }  // namespace kadi
