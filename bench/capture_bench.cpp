@@ -66,8 +66,14 @@ void play_series(benchmark::State& state, bool capture) {
 void BM_SelfPlayMatches(benchmark::State& state) { play_series(state, false); }
 void BM_SelfPlayMatchesWithCapture(benchmark::State& state) { play_series(state, true); }
 
-BENCHMARK(BM_SelfPlayMatches)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SelfPlayMatchesWithCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Wall time is what a user waits for; the CPU figure is the whole process's, so work moved to
+// another thread still counts.
+BENCHMARK(BM_SelfPlayMatches)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SelfPlayMatchesWithCapture)
+	->Unit(benchmark::kMillisecond)
+	->MinTime(2.0)
+	->UseRealTime()
+	->MeasureProcessCPUTime();
 
 // The floor under the capture series: the writer putting the same bytes into a new file (opening,
 // the revision stamp and weights digest, the write, the flush to disk and the rename) with no game
@@ -113,7 +119,7 @@ void BM_CaptureFileWriteOnly(benchmark::State& state) {
 	state.counters["file_mib"] = benchmark::Counter(static_cast<double>(text.size()) / (1024.0 * 1024.0));
 	std::filesystem::remove(file, ec);
 }
-BENCHMARK(BM_CaptureFileWriteOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CaptureFileWriteOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 // Kibibytes of a /proc/self/status line ("VmHWM:", "VmRSS:"), or -1.
 double status_kib(std::string_view key) {

@@ -1,9 +1,17 @@
 #include "ai/notation.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -188,6 +196,281 @@ fs::path Notation::resolve(const fs::path& path) {
 	return ec ? resolved : absolute;
 }
 
+namespace {
+
+// The file's text around its records: the part up to the records list's opening bracket and the
+// part after its closing one. "records" sorts after "meta", so the last empty list in the text of
+// the file without records is the records'.
+std::pair<std::string, std::string> file_frame() {
+	Json file = Json::object();
+	file[capture_keys::FORMAT] = Notation::FORMAT;
+	file[capture_keys::META] = Notation::capture_meta();
+	file[capture_keys::RECORDS] = Json::array();
+	file[capture_keys::VERSION] = Notation::VERSION;
+	std::string text = file_text(file);
+	const std::size_t at = text.rfind(EMPTY_RECORDS) + 1;
+	std::string tail = text.substr(at);
+	text.resize(at);
+	return {std::move(text), std::move(tail)};
+}
+
+// Written text whose writeback to disk is started at once, so the flush at the end waits only for
+// the last of it.
+constexpr std::uint64_t WRITEBACK_STEP = std::uint64_t{1} << 20;
+// Direct writes go in whole blocks of this size, from memory and at offsets aligned to
+// DIRECT_ALIGN (the largest logical block size of common disks).
+constexpr std::size_t DIRECT_BLOCK = std::size_t{1} << 20;
+constexpr std::size_t DIRECT_ALIGN = 4096;
+// Buffers kept for reuse; a writer that keeps up needs two or three.
+constexpr std::size_t SPARE_BUFFERS = 4;
+// A record given whole is handed to the thread in chunks of this size, so writing starts early.
+constexpr std::size_t TEXT_CHUNK = CaptureRecorder::STREAM_CHUNK;
+// A new buffer's room: a chunk and the round that ends it, so it seldom grows.
+constexpr std::size_t BUFFER_ROOM = 2 * CaptureRecorder::STREAM_CHUNK;
+
+}  // namespace
+
+// The temporary file and the thread writing it: the file's head first (its revision stamp takes a
+// while, so the caller does not wait for it), then the chunks in the order they were pushed, then,
+// when told, the end of the file and the flush to disk. A write that fails marks the file failed;
+// the rest is then only taken and dropped.
+class CaptureWriter::Stream {
+public:
+	explicit Stream(int fd) : _fd(fd), _thread([this] { _run(); }) {}
+	// Drops what was not written yet, stops the thread and closes the file.
+	~Stream() {
+		{
+			const std::lock_guard<std::mutex> hold(_lock);
+			if (_end == End::NONE) {
+				_end = End::DROP;
+			}
+		}
+		_wake.notify_one();
+		if (_thread.joinable()) {
+			_thread.join();
+		}
+		if (_fd >= 0) {
+			::close(_fd);
+		}
+	}
+	Stream(const Stream&) = delete;
+	Stream& operator=(const Stream&) = delete;
+
+	// A buffer to write into: one the thread is done with, or a new one. While the thread is a few
+	// chunks behind, the caller waits for it, so the text held stays bounded.
+	TextBuffer spare() {
+		{
+			std::unique_lock<std::mutex> hold(_lock);
+			_returned.wait(hold, [this] { return _queue.size() < SPARE_BUFFERS || _end != End::NONE || _stopped; });
+			if (!_spares.empty()) {
+				TextBuffer buffer = std::move(_spares.back());
+				_spares.pop_back();
+				return buffer;
+			}
+		}
+		return TextBuffer(BUFFER_ROOM);
+	}
+	// The first size bytes of buffer go to the file after everything pushed before.
+	void push(TextBuffer buffer, std::size_t size) {
+		{
+			const std::lock_guard<std::mutex> hold(_lock);
+			_queue.push_back(Chunk{std::move(buffer), size});
+		}
+		_wake.notify_one();
+	}
+	// Ends the file after what was pushed (with the records list's closing line when it holds any),
+	// flushes it to disk and closes it; false when anything could not be written.
+	bool finish(bool any_records) {
+		{
+			const std::lock_guard<std::mutex> hold(_lock);
+			_end = End::FINISH;
+			_any_records = any_records;
+		}
+		_wake.notify_one();
+		_thread.join();
+		const bool closed = ::close(_fd) == 0;
+		_fd = -1;
+		return !_failed && closed;
+	}
+
+private:
+	struct Chunk {
+		TextBuffer buffer;
+		std::size_t size = 0;
+	};
+	enum class End { NONE, FINISH, DROP };
+
+	void _run() {
+		_work();
+		{
+			const std::lock_guard<std::mutex> hold(_lock);
+			_stopped = true;
+		}
+		_returned.notify_one();
+	}
+
+	void _work() {
+		_start_direct();
+		auto [head, tail] = file_frame();
+		_write(head);
+		for (;;) {
+			Chunk chunk;
+			{
+				std::unique_lock<std::mutex> hold(_lock);
+				_wake.wait(hold, [this] { return !_queue.empty() || _end != End::NONE; });
+				if (_end == End::DROP) {
+					return;
+				}
+				if (_queue.empty()) {
+					break;
+				}
+				chunk = std::move(_queue.front());
+				_queue.pop_front();
+			}
+			_write(std::string_view(chunk.buffer.data(), chunk.size));
+			{
+				const std::lock_guard<std::mutex> hold(_lock);
+				if (_spares.size() < SPARE_BUFFERS) {
+					_spares.push_back(std::move(chunk.buffer));
+				}
+			}
+			_returned.notify_one();
+		}
+		if (_any_records) {
+			_write(LIST_CLOSE_INDENT);
+		}
+		_write(tail);
+		_flush_stage();
+		if (!_failed && ::fsync(_fd) != 0) {
+			_failed = true;
+		}
+	}
+
+	// Where the file system takes them, the bytes go from the thread's own aligned block straight
+	// to the disk, without the kernel's copy into its cache; elsewhere (tmpfs refuses) they are
+	// written as usual.
+	void _start_direct() {
+		const int flags = ::fcntl(_fd, F_GETFL);
+		if (flags < 0 || ::fcntl(_fd, F_SETFL, flags | O_DIRECT) != 0) {
+			return;
+		}
+		_stage.reset(new (std::align_val_t{DIRECT_ALIGN}) char[DIRECT_BLOCK]);
+		_direct = true;
+	}
+	void _stop_direct() {
+		const int flags = ::fcntl(_fd, F_GETFL);
+		if (flags >= 0) {
+			::fcntl(_fd, F_SETFL, flags & ~O_DIRECT);
+		}
+		_direct = false;
+	}
+
+	// Text for the file, after everything before it. Once direct writing started, everything goes
+	// through the block, so bytes still in it keep their place if the direct road is left.
+	void _write(std::string_view text) {
+		if (_stage) {
+			while (!_failed && !text.empty()) {
+				const std::size_t n = std::min(DIRECT_BLOCK - _staged, text.size());
+				std::memcpy(_stage.get() + _staged, text.data(), n);
+				_staged += n;
+				text.remove_prefix(n);
+				if (_staged == DIRECT_BLOCK) {
+					_staged = 0;
+					_put(_stage.get(), DIRECT_BLOCK);
+				}
+			}
+			return;
+		}
+		_put(text.data(), text.size());
+#ifdef SYNC_FILE_RANGE_WRITE
+		// Errors here show again at the flush, which decides.
+		if (!_failed && _written - _synced >= WRITEBACK_STEP) {
+			::sync_file_range(_fd, static_cast<off64_t>(_synced), static_cast<off64_t>(_written - _synced),
+			                  SYNC_FILE_RANGE_WRITE);
+			_synced = _written;
+		}
+#endif
+	}
+
+	// The last, partial block: written padded to a whole one, the file then cut to its true size.
+	void _flush_stage() {
+		if (_staged == 0 || _failed) {
+			return;
+		}
+		if (!_direct) {
+			_put(_stage.get(), _staged);
+			_staged = 0;
+			return;
+		}
+		const std::size_t padded = (_staged + DIRECT_ALIGN - 1) / DIRECT_ALIGN * DIRECT_ALIGN;
+		std::memset(_stage.get() + _staged, 0, padded - _staged);
+		const std::size_t size = _staged;
+		_staged = 0;
+		const ssize_t n = ::pwrite(_fd, _stage.get(), padded, static_cast<off_t>(_written));
+		if (n >= 0 && static_cast<std::size_t>(n) >= size) {
+			_written += size;
+			if (::ftruncate(_fd, static_cast<off_t>(_written)) != 0) {
+				_failed = true;
+			}
+			return;
+		}
+		if (n < 0 && errno != EINVAL && errno != EINTR) {
+			_failed = true;
+			return;
+		}
+		// Refused or cut short: the rest goes the usual way.
+		const std::size_t done = n > 0 ? static_cast<std::size_t>(n) : 0;
+		_written += done;
+		_stop_direct();
+		_put(_stage.get() + done, size - done);
+	}
+
+	// Writes bytes at the end of what was written. A refused direct write (an odd block size, a cut
+	// short write) goes on the usual way; any other error fails the file.
+	void _put(const char* data, std::size_t size) {
+		while (!_failed && size > 0) {
+			const ssize_t n = ::pwrite(_fd, data, size, static_cast<off_t>(_written));
+			if (n < 0) {
+				if (errno == EINVAL && _direct) {
+					_stop_direct();
+				} else if (errno != EINTR) {
+					_failed = true;
+				}
+				continue;
+			}
+			if (n == 0) {
+				_failed = true;  // no room and no error: nothing more would go
+				continue;
+			}
+			data += n;
+			size -= static_cast<std::size_t>(n);
+			_written += static_cast<std::uint64_t>(n);
+		}
+	}
+
+	struct AlignedFree {
+		void operator()(char* p) const { ::operator delete[](p, std::align_val_t{DIRECT_ALIGN}); }
+	};
+
+	int _fd;
+	std::mutex _lock;
+	std::condition_variable _wake;      // the thread's: a chunk or the end came
+	std::condition_variable _returned;  // the caller's: a chunk was written
+	std::deque<Chunk> _queue;          // under _lock
+	std::vector<TextBuffer> _spares;  // under _lock
+	End _end = End::NONE;              // under _lock
+	bool _any_records = false;         // under _lock
+	bool _stopped = false;             // under _lock: the thread takes no more chunks
+	// The thread's own; read by finish() after the join.
+	bool _failed = false;
+	std::uint64_t _written = 0;  // bytes on the file (its offset)
+	std::uint64_t _synced = 0;
+	bool _direct = false;
+	std::unique_ptr<char[], AlignedFree> _stage;  // the block being filled, when writing direct
+	std::size_t _staged = 0;
+	std::thread _thread;  // last, so it starts with everything above made
+};
+
 CaptureWriter::CaptureWriter(const fs::path& path) : _target(Notation::resolve(path)) {
 	std::error_code ec;
 	if (_target.has_parent_path()) {
@@ -208,54 +491,67 @@ CaptureWriter::CaptureWriter(const fs::path& path) : _target(Notation::resolve(p
 	}
 	_temp = _target;
 	_temp += ".tmp-" + std::to_string(::getpid());
-	_file = std::fopen(_temp.c_str(), "wb");
-	if (_file == nullptr) {
+	constexpr mode_t FILE_MODE = 0666;  // as fopen makes it, less the umask
+	const int fd = ::open(_temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FILE_MODE);
+	if (fd < 0) {
 		return;
 	}
-	Json file = Json::object();
-	file[capture_keys::FORMAT] = Notation::FORMAT;
-	file[capture_keys::META] = Notation::capture_meta();
-	file[capture_keys::RECORDS] = Json::array();
-	file[capture_keys::VERSION] = Notation::VERSION;
-	const std::string text = file_text(file);
-	// "records" sorts after "meta", so the last empty list in the text is the records'.
-	const std::size_t at = text.rfind(EMPTY_RECORDS);
-	_write(std::string_view(text).substr(0, at + 1));
-	_tail = text.substr(at + 1);
+	try {
+		_stream = std::make_unique<Stream>(fd);
+	} catch (const std::system_error&) {
+		// No thread to be had: the file is not written.
+		::close(fd);
+		fs::remove(_temp, ec);
+	}
 }
 
 CaptureWriter::~CaptureWriter() { discard(); }
 
-void CaptureWriter::_write(std::string_view text) {
-	if (_file != nullptr && !_failed && std::fwrite(text.data(), 1, text.size(), _file) != text.size()) {
-		_failed = true;
-	}
-}
-
 void CaptureWriter::add(Json record) {
-	if (_file == nullptr) {
+	if (!_stream) {
 		return;
 	}
 	_text.reset(RECORD_DEPTH);
-	if (_count > 0) {
-		_text.put(',');
-	}
-	_text.text(RECORD_INDENT);
+	open_record(_text);
 	_text.json(record);
-	_write(_text.text());
-	++_count;
+	close_record(_text);
 }
 
 void CaptureWriter::add_text(std::string_view record) {
-	if (_file == nullptr) {
+	if (!_stream) {
 		return;
 	}
-	if (_count > 0) {
-		_write(RECORD_SEPARATOR);
+	_text.reset(RECORD_DEPTH);
+	open_record(_text);
+	while (!record.empty()) {
+		const std::size_t n = std::min(record.size(), TEXT_CHUNK);
+		_text.text(record.substr(0, n));
+		record.remove_prefix(n);
+		take(_text);
 	}
-	_write(RECORD_INDENT);
-	_write(record);
-	++_count;
+	close_record(_text);
+}
+
+void CaptureWriter::open_record(RecordText& text) const {
+	if (_count > 0) {
+		text.text(RECORD_SEPARATOR);
+	}
+	text.text(RECORD_INDENT);
+}
+
+void CaptureWriter::take(RecordText& text) {
+	TextBuffer buffer = _stream ? _stream->spare() : TextBuffer();
+	const std::size_t size = text.hand_over(buffer);
+	if (_stream && size > 0) {
+		_stream->push(std::move(buffer), size);
+	}
+}
+
+void CaptureWriter::close_record(RecordText& text) {
+	take(text);
+	if (_stream) {
+		++_count;
+	}
 }
 
 namespace {
@@ -288,6 +584,9 @@ void CaptureRecorder::begin(std::int64_t game_seed, const std::vector<std::strin
                             const std::vector<std::string>& personalities, const HouseRules& rules,
                             std::string_view mode) {
 	_text.reset(RECORD_DEPTH);
+	if (_sink != nullptr) {
+		_sink->open_record(_text);
+	}
 	_seed = game_seed;
 	_names = names;
 	_personalities = personalities;
@@ -331,6 +630,10 @@ void CaptureRecorder::round_dealt(const GameState& dealt) {
 	}
 	if (_in_round) {
 		_close_round(dealt);
+	}
+	// Between rounds everything written is final (unless the round just closed may be cut).
+	if (_sink != nullptr && !_cutting && _text.size() >= _chunk) {
+		_sink->take(_text);
 	}
 	_round_mark = _text.size();
 	_text.item();
@@ -439,22 +742,21 @@ std::string_view CaptureRecorder::finish() {
 	_text.key(capture_keys::VERSION);
 	_text.number(Notation::VERSION);
 	_text.end_object();
+	if (_sink != nullptr) {
+		_sink->close_record(_text);
+		return {};
+	}
 	return _text.text();
 }
 
 bool CaptureWriter::finish() {
-	if (_file == nullptr) {
+	if (!_stream) {
 		return false;
 	}
-	if (_count > 0) {
-		_write(LIST_CLOSE_INDENT);
-	}
-	_write(_tail);
-	const bool flushed = std::fflush(_file) == 0 && ::fsync(fileno(_file)) == 0;
-	const bool closed = std::fclose(_file) == 0;
-	_file = nullptr;
+	const bool written = _stream->finish(_count > 0);
+	_stream.reset();
 	std::error_code ec;
-	if (_failed || !flushed || !closed) {
+	if (!written) {
 		fs::remove(_temp, ec);
 		return false;
 	}
@@ -467,9 +769,8 @@ bool CaptureWriter::finish() {
 }
 
 void CaptureWriter::discard() {
-	if (_file != nullptr) {
-		std::fclose(_file);
-		_file = nullptr;
+	if (_stream) {
+		_stream.reset();
 		std::error_code ec;
 		fs::remove(_temp, ec);
 	}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,9 @@ public:
 // Writes a capture file record by record, so a long series never holds every game in memory. The
 // text is exactly what Notation::save writes for the same records. Everything goes to a temporary
 // file beside the target, which finish() renames into place; a writer dropped before finish()
-// leaves no file behind.
+// leaves no file behind. The file is written on a thread of the writer's own while the caller goes
+// on (the revision stamp and weights digest of its head included), so the wait at finish() is
+// only for what was handed over last.
 class CaptureWriter {
 public:
 	// Resolves the path as Notation::save does, creates the folders and opens the temporary file.
@@ -70,10 +73,17 @@ public:
 	CaptureWriter(const CaptureWriter&) = delete;
 	CaptureWriter& operator=(const CaptureWriter&) = delete;
 
-	bool is_open() const { return _file != nullptr; }
+	bool is_open() const { return _stream != nullptr; }
 	void add(Json record);
 	// A record already in text, as CaptureRecorder::finish gives it.
 	void add_text(std::string_view record);
+	// A record streamed while it is written (CaptureRecorder::stream_to): open_record puts what
+	// goes before it into the record's empty text, take hands the text so far to the file (the
+	// text goes on in another buffer, its nesting kept) and close_record hands the rest and counts
+	// the record.
+	void open_record(RecordText& text) const;
+	void take(RecordText& text);
+	void close_record(RecordText& text);
 	std::size_t count() const { return _count; }
 	// Completes the file; false when anything could not be written (then no file is left).
 	bool finish();
@@ -83,15 +93,13 @@ public:
 	void discard();
 
 private:
-	void _write(std::string_view text);
+	class Stream;
 
 	std::filesystem::path _target;
 	std::filesystem::path _temp;
-	std::FILE* _file = nullptr;
-	std::string _tail;
-	RecordText _text;  // one record's text, its buffer kept across records
+	std::unique_ptr<Stream> _stream;  // the open file and its writing thread
+	RecordText _text;                 // one record's text, its buffer kept across records
 	std::size_t _count = 0;
-	bool _failed = false;
 	std::string _error;
 };
 
@@ -112,14 +120,24 @@ public:
 	                    const Json& batch) override;
 	void round_ended(const GameState& end) override;
 	// Completes the record of a finished run; its text, for CaptureWriter::add_text, stays valid
-	// until the next begin.
+	// until the next begin. When streaming, the record has gone to the writer and "" is returned.
 	std::string_view finish();
+	// Records begun from now on go to writer as they are written: each whole at its end, and a
+	// record longer than chunk bytes also in chunks handed over between its rounds. nullptr goes
+	// back to whole records.
+	static constexpr std::size_t STREAM_CHUNK = std::size_t{1} << 18;
+	void stream_to(CaptureWriter* writer, std::size_t chunk = STREAM_CHUNK) {
+		_sink = writer;
+		_chunk = chunk;
+	}
 
 private:
 	void _header(int players);
 	void _close_round(const GameState& end);
 
 	RecordText _text;
+	CaptureWriter* _sink = nullptr;
+	std::size_t _chunk = STREAM_CHUNK;
 	GameState _dealt;  // the open round's deal, whose hands the round lists after its actions
 	std::int64_t _seed = 0;
 	std::vector<std::string> _names;

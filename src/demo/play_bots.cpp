@@ -134,6 +134,8 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 	if (options.capture) {
 		capture = std::make_unique<CaptureWriter>(capture_path);
 		recorder = std::make_unique<CaptureRecorder>();
+		// The records go to the file while the series plays.
+		recorder->stream_to(capture.get());
 	}
 
 	std::vector<std::pair<std::string, std::int64_t>> tally;
@@ -192,7 +194,7 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 			held_players = seats;
 		}
 		if (capture) {
-			capture->add_text(recorder->finish());
+			recorder->finish();
 		}
 	}
 

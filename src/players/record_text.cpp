@@ -34,7 +34,13 @@ void RecordText::reset(int depth) {
 	_has[_depth] = false;
 }
 
-void RecordText::grow(std::size_t n) { _out.resize(std::max(_used + n, _out.size() * 2 + 4096)); }
+void RecordText::grow(std::size_t n) {
+	TextBuffer bigger(std::max(_used + n, _out.size() * 2 + 4096));
+	if (_used > 0) {
+		std::memcpy(bigger.data(), _out.data(), _used);
+	}
+	_out.swap(bigger);
+}
 
 void RecordText::text(std::string_view s) {
 	if (!s.empty()) {
@@ -88,20 +94,22 @@ void RecordText::real(double x) {
 // Plain printable ASCII stands as it is; anything that needs escaping or is not ASCII is left to the
 // library's own escaping.
 void RecordText::string(std::string_view s) {
-	const std::size_t n = s.size();
-	char* at = room(n + 2);
-	at[0] = '"';
-	for (std::size_t i = 0; i < n; ++i) {
-		const char c = s[i];
+	for (const char c : s) {
 		const auto u = static_cast<unsigned char>(c);
 		if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
-			_used -= n + 2;
 			text(Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace));
 			return;
 		}
-		at[i + 1] = c;
+	}
+	const std::size_t n = s.size();
+	char* const at = end_with_room(n + 2);
+	const std::size_t used = _used;
+	at[0] = '"';
+	if (n > 0) {
+		std::memcpy(at + 1, s.data(), n);
 	}
 	at[n + 1] = '"';
+	_used = used + n + 2;
 }
 
 const RecordText::CardText* RecordText::card_texts() {

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/cards.h"
 #include "platform/json.h"
@@ -47,6 +49,24 @@ struct RecordKey {
 	}
 };
 
+// Bytes of text and room after them, left uninitialised: a writer's buffer, handed on whole.
+class TextBuffer {
+public:
+	TextBuffer() = default;
+	explicit TextBuffer(std::size_t size) : _data(new char[size]), _size(size) {}
+	char* data() { return _data.get(); }
+	const char* data() const { return _data.get(); }
+	std::size_t size() const { return _size; }
+	void swap(TextBuffer& other) noexcept {
+		_data.swap(other._data);
+		std::swap(_size, other._size);
+	}
+
+private:
+	std::unique_ptr<char[]> _data;
+	std::size_t _size = 0;
+};
+
 class RecordText {
 public:
 	// Deepest nesting the writer keeps track of: any parsed document (MAX_JSON_DEPTH) inside a
@@ -68,6 +88,15 @@ public:
 	void reset(int depth = 0);
 	// Drops what was written after size bytes (whole entries only: the nesting is not rewound).
 	void truncate(std::size_t size) { _used = size < _used ? size : _used; }
+	// Gives the text written so far away in the buffer it is in, taking buffer (its bytes are only
+	// room) to go on in; the nesting is kept, so what follows continues the given text. The given
+	// text is the first (returned count) bytes of buffer.
+	std::size_t hand_over(TextBuffer& buffer) {
+		const std::size_t size = _used;
+		_out.swap(buffer);
+		_used = 0;
+		return size;
+	}
 
 	void begin_object() { open('{'); }
 	void end_object() { close('}'); }
@@ -81,23 +110,24 @@ public:
 		std::memcpy(at + 1, name.data(), name.size());
 		std::memcpy(at + 1 + name.size(), "\": ", 3);
 	}
+	// The writers below read every member they need before their first byte is stored (a char
+	// store may alias anything, so a later read would be made again) and move the text's end once.
 	[[gnu::always_inline]] void key(const RecordKey& k) {
 		const auto depth = static_cast<std::size_t>(_depth);
-		if (k.size == 0 || depth >= sizeof BREAK) [[unlikely]] {
+		const std::size_t size = k.size;
+		if (size == 0 || depth >= sizeof BREAK) [[unlikely]] {
 			key(k.name);
 			return;
 		}
-		// The separator, the line and the key in one room, so the text's end is moved once.
-		char* const at = room(1 + sizeof BREAK + RecordKey::ROOM);
-		char* p = at;
-		*p = ',';
-		p += _has[depth] ? 1 : 0;
+		// The separator, the line and the key in one room.
+		const std::size_t had = _has[depth] ? 1 : 0;
 		_has[depth] = true;
-		std::memcpy(p, BREAK, sizeof BREAK);
-		p += depth + 1;
-		std::memcpy(p, k.text, RecordKey::ROOM);
-		p += k.size;
-		_used -= static_cast<std::size_t>(at + 1 + sizeof BREAK + RecordKey::ROOM - p);
+		char* const at = end_with_room(1 + sizeof BREAK + RecordKey::ROOM);
+		const std::size_t used = _used;
+		at[0] = ',';
+		std::memcpy(at + had, BREAK, sizeof BREAK);
+		std::memcpy(at + had + depth + 1, k.text, RecordKey::ROOM);
+		_used = used + had + depth + 1 + size;
 	}
 	// Opens the next item of the array being written.
 	[[gnu::always_inline]] void item() {
@@ -110,28 +140,30 @@ public:
 			line(_depth);
 			return;
 		}
-		char* const at = room(1 + sizeof BREAK);
-		char* p = at;
-		*p = ',';
-		p += _has[depth] ? 1 : 0;
+		const std::size_t had = _has[depth] ? 1 : 0;
 		_has[depth] = true;
-		std::memcpy(p, BREAK, sizeof BREAK);
-		p += depth + 1;
-		_used -= static_cast<std::size_t>(at + 1 + sizeof BREAK - p);
+		char* const at = end_with_room(1 + sizeof BREAK);
+		const std::size_t used = _used;
+		at[0] = ',';
+		std::memcpy(at + had, BREAK, sizeof BREAK);
+		_used = used + had + depth + 1;
 	}
 
 	[[gnu::always_inline]] void number(std::int64_t n) {
 		// Most numbers of a record are seats, counts and -1.
 		if (n >= -1 && n < 100) {
-			char* at = room(2);
+			char* const at = end_with_room(2);
+			const std::size_t used = _used;
 			if (n < 0) {
 				std::memcpy(at, "-1", 2);
+				_used = used + 2;
 			} else if (n < 10) {
 				at[0] = static_cast<char>('0' + n);
-				--_used;
+				_used = used + 1;
 			} else {
 				at[0] = static_cast<char>('0' + n / 10);
 				at[1] = static_cast<char>('0' + n % 10);
+				_used = used + 2;
 			}
 			return;
 		}
@@ -149,14 +181,17 @@ public:
 	// A card's code as a string ("" for NO_CARD).
 	[[gnu::always_inline]] void card(Card c) {
 		const CardText& code = _codes[c];
-		std::memcpy(room(sizeof code.text), code.text, sizeof code.text);
-		_used -= sizeof code.text - code.size;
+		const std::size_t size = code.size;
+		char* const at = end_with_room(sizeof code.text);
+		const std::size_t used = _used;
+		std::memcpy(at, code.text, sizeof code.text);
+		_used = used + size;
 	}
 	void cards(std::span<const Card> list);
 	// Any dictionary value, every object's keys in ascending order.
 	void json(const Json& value);
 
-	// Raw text, for callers that put a constant piece of the form.
+	// Raw text, for callers that put constant bits of the form.
 	void put(char c) { *room(1) = c; }
 	void text(std::string_view s);
 
@@ -164,18 +199,27 @@ private:
 	using Item = Json::object_t::value_type;
 
 	void open(char bracket) {
+		const int depth = _depth < MAX_DEPTH ? _depth + 1 : _depth;
+		_depth = depth;
+		_has[depth] = false;
 		put(bracket);
-		if (_depth < MAX_DEPTH) {
-			++_depth;
-		}
-		_has[_depth] = false;
 	}
 	void close(char bracket) {
-		if (_has[_depth] && _depth > 0) {
-			line(_depth - 1);
-		}
-		if (_depth > 0) {
-			--_depth;
+		const int depth = _depth;
+		const bool had = _has[depth];
+		_depth = depth > 0 ? depth - 1 : 0;
+		if (had && depth > 0) {
+			// The line at the outer level, then the bracket, in one room.
+			const auto tabs = static_cast<std::size_t>(depth - 1);
+			if (tabs < sizeof BREAK) [[likely]] {
+				char* const at = end_with_room(sizeof BREAK + 1);
+				const std::size_t used = _used;
+				std::memcpy(at, BREAK, sizeof BREAK);
+				at[tabs + 1] = bracket;
+				_used = used + tabs + 2;
+				return;
+			}
+			deep_line(tabs);
 		}
 		put(bracket);
 	}
@@ -183,6 +227,13 @@ private:
 	void json_array(const Json::array_t& list);
 	static void sort_keys(const Item** items, std::size_t count);
 
+	// Room for n more bytes at the text's end, which the caller then moves itself.
+	[[gnu::always_inline]] char* end_with_room(std::size_t n) {
+		if (_used + n > _out.size()) [[unlikely]] {
+			grow(n);
+		}
+		return _out.data() + _used;
+	}
 	[[gnu::always_inline]] char* room(std::size_t n) {
 		if (_used + n > _out.size()) [[unlikely]] {
 			grow(n);
@@ -213,7 +264,7 @@ private:
 	static const CardText* card_texts();
 
 	const CardText* _codes = card_texts();
-	std::string _out;  // its first _used bytes are the text; the rest is room
+	TextBuffer _out;  // its first _used bytes are the text; the rest is room
 	std::size_t _used = 0;
 	int _depth = 0;
 	// Whether the container open at each level has an entry yet.

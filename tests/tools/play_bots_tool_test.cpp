@@ -2,9 +2,12 @@
 // switches, the replay log and the capture file, and that what it writes passes the other tools.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "tools/tool_test_support.h"
 
@@ -196,6 +199,38 @@ TEST_F(PlayBotsTool, ACaptureIsWrittenThroughALinkThatStays) {
 	EXPECT_EQ(run.exit_code, 0) << run.err;
 	EXPECT_TRUE(fs::is_symlink(path("games.json")));
 	EXPECT_EQ(read_json(path("kept/games.json")).at("records")[0].at("seed"), 5);
+}
+
+// A capture whose writing fails partway (a file size limit standing in for a full disk, met with
+// the series well under way) ends with one and its message, and leaves the old capture as it was.
+TEST_F(PlayBotsTool, ACaptureThatCannotBeWrittenWholeEndsWithOneAndKeepsTheOldFile) {
+	const std::string target = write("capture.json", "the old capture");
+	const std::vector<std::string> args = {"--quiet", "--match", "--seed", "40", "--games", "3", "--capture", target};
+	const auto out_path = _folder.path() / ".limited-stdout";
+	const auto err_path = _folder.path() / ".limited-stderr";
+	// Room for the tool's own lines, not for three matches' records.
+	constexpr rlim_t LIMIT = 256 * 1024;
+	const pid_t pid = kadi::spawn_captured(kadi::bin_dir() / PLAY, args, out_path, err_path, [] {
+		std::signal(SIGXFSZ, SIG_IGN);
+		const rlimit limit{LIMIT, LIMIT};
+		::setrlimit(RLIMIT_FSIZE, &limit);
+	});
+	int status = 0;
+	ASSERT_GT(pid, 0);
+	ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+	EXPECT_EQ(kadi::lines_of(kadi::file_contents(err_path)), Lines{"could not write capture " + target});
+	EXPECT_EQ(kadi::file_contents(out_path).find("capture written"), std::string::npos);
+	EXPECT_EQ(kadi::file_contents(target), "the old capture");
+	for (const auto& entry : std::filesystem::directory_iterator(_folder.path())) {
+		EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+	}
+	// The same run with room writes the whole capture.
+	const auto free_run = run(PLAY, args);
+	EXPECT_EQ(free_run.exit_code, 0) << free_run.err;
+	EXPECT_GT(std::filesystem::file_size(target), LIMIT);
+	EXPECT_EQ(read_json(target).at("records").size(), 3u);
 }
 
 // What the self-play tool writes, the other three tools accept as it stands.
