@@ -1,5 +1,6 @@
 #include "game/ui/device_pixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -48,8 +49,27 @@ void draw_at_device_pixel(QPainter& painter, QPoint pixel, const QImage& picture
 	const QTransform beyond_world = painter.worldTransform().inverted() * painter.deviceTransform();
 	painter.save();
 	painter.setWorldTransform(beyond_world.inverted());
-	painter.drawImage(pixel, picture);
+	// In bands: one taller draw goes to the raster engine's thread pool, whose wake-ups cost more
+	// than the split saves. The bands lie on whole lines, so the pixels are those of one draw.
+	for (int y = 0; y < picture.height(); y += DEVICE_BAND_LINES) {
+		const int lines = std::min(DEVICE_BAND_LINES, picture.height() - y);
+		painter.drawImage(QPoint(pixel.x(), pixel.y() + y), picture, QRect(0, y, picture.width(), lines));
+	}
 	painter.restore();
+}
+
+void draw_in_bands(QPainter& painter, const QRectF& target, const QImage& picture) {
+	const QTransform world = painter.worldTransform();
+	const QRect area = world.mapRect(target).toAlignedRect();
+	for (int y = area.top(); y <= area.bottom(); y += SMOOTH_BAND_LINES) {
+		painter.save();
+		// The band is cut in the painter's device lines and intersects any clip already set.
+		painter.setWorldTransform(QTransform());
+		painter.setClipRect(QRect(area.left(), y, area.width(), SMOOTH_BAND_LINES), Qt::IntersectClip);
+		painter.setWorldTransform(world);
+		painter.drawImage(target, picture);
+		painter.restore();
+	}
 }
 
 const QImage& scaled_picture(const QImage& picture, QSize pixels) {

@@ -16,6 +16,11 @@ namespace kadi {
 // Pictures larger than this many device pixels (a whole-screen sheet) are not kept: they are drawn
 // as they come.
 inline constexpr double MAX_KEPT_PICTURE_PIXELS = 512.0 * 512.0;
+// Pictures are laid in bands this many device lines high: the raster engine hands a draw of
+// more than about ninety lines to its thread pool.
+inline constexpr int DEVICE_BAND_LINES = 64;
+// Turned pictures (smoothed edges, several spans a line) are drawn in bands this many lines high.
+inline constexpr int SMOOTH_BAND_LINES = 16;
 
 // Pictures kept by key within a room of bytes; past it they are all let go and made anew as asked,
 // which a table's few looks soon fill again.
@@ -50,6 +55,11 @@ private:
 bool device_area(const QPainter& painter, const QRectF& rect, QRectF& on_device);
 // Draws a picture with its top left corner at a device pixel, whatever the painter's transform.
 void draw_at_device_pixel(QPainter& painter, QPoint pixel, const QImage& picture);
+// Draws a picture into a world rectangle through the painter's transform (turned, as a rule), in
+// bands of a few device lines with the same pixels as one draw: the smoothed edges of a turned
+// draw give the raster engine several spans a line, and past about ninety spans in one call it
+// splits the draw over its thread pool, whose wake-ups cost more than the split saves.
+void draw_in_bands(QPainter& painter, const QRectF& target, const QImage& picture);
 // The picture scaled smoothly to a size in device pixels, kept for later asks of the same size.
 const QImage& scaled_picture(const QImage& picture, QSize pixels);
 

@@ -203,7 +203,11 @@ void ImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 		return;
 	}
 	painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-	painter->drawImage(target, _image);
+	if (painter->deviceTransform().type() > QTransform::TxScale) {
+		draw_in_bands(*painter, target, _image);
+	} else {
+		painter->drawImage(target, _image);
+	}
 }
 
 QImage tinted(const QImage& image, const QColor& tint) {

@@ -184,7 +184,7 @@ bool paint_from_picture(QPainter& painter, const QRectF& rect, const StyleBox& b
 	}
 	const QImage& image = box_picture(rect, box, sx, sy, 0, 0);
 	painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-	painter.drawImage(QRectF(extent.topLeft(), QSizeF(image.width() / sx, image.height() / sy)), image);
+	draw_in_bands(painter, QRectF(extent.topLeft(), QSizeF(image.width() / sx, image.height() / sy)), image);
 	return true;
 }
 
