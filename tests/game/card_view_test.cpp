@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "game/ui/colors.h"
 #include "game/ui/scene_drag.h"
+#include "game/ui/style_box.h"
 #include "game/ui/ui_keys.h"
 #include "game/ui/overlay_layers.h"
 #include "game/widgets/drop_zone.h"
@@ -341,6 +343,47 @@ TEST_F(CardViewTest, DrawingOrderFollowsStackHoverAndRaise) {
 	card->set_stack_index(20, true);
 	hover(centre_of(card));
 	EXPECT_EQ(card->zValue(), layers::HAND_RAISED + layers::HAND_HOVERED + 20);
+}
+
+// The picture covers what the card's current look draws, shadow included, and no more than a few
+// units beyond it: a sway or pulse repaints the picture's area, and a hover's larger shadow must
+// not be cut off.
+TEST_F(CardViewTest, ThePictureCoversTheShadowOfTheLookShownAndLittleMore) {
+	set_speed(0);
+	auto* card = add(new CardView("7H"));
+	auto* back = add(CardView::face_down(), QPointF(300, 0));
+	back->set_disabled(true);
+	const QRectF hover_extent = style_box_extent(card->rect(), card->look(CardView::Look::HOVER));
+	const auto check = [](const CardView* c, CardView::Look expected) {
+		ASSERT_EQ(c->current_look(), expected);
+		const QRectF bounds = c->picture()->boundingRect();
+		const QRectF drawn = style_box_extent(c->rect(), c->look(expected)).united(c->rect());
+		EXPECT_TRUE(bounds.contains(drawn)) << "drawn beyond the picture";
+		EXPECT_LE(bounds.width() - drawn.width(), 8.0);
+		EXPECT_LE(bounds.height() - drawn.height(), 8.0);
+	};
+	struct Step {
+		const char* name;
+		std::function<void()> act;
+		CardView::Look look;
+	};
+	const QPointF centre = centre_of(card);
+	const std::vector<Step> steps = {
+	    {"at rest", [] {}, CardView::Look::NORMAL},
+	    {"hovered", [&] { hover(centre); }, CardView::Look::HOVER},
+	    {"pressed", [&] { press(centre); }, CardView::Look::PRESSED},
+	    {"released", [&] { release(centre); }, CardView::Look::HOVER},
+	    {"left", [&] { hover(nowhere()); }, CardView::Look::NORMAL},
+	    {"hovered again", [&] { hover(centre); }, CardView::Look::HOVER},
+	};
+	for (const Step& s : steps) {
+		SCOPED_TRACE(s.name);
+		s.act();
+		check(card, s.look);
+	}
+	hover(nowhere());
+	EXPECT_LT(card->picture()->boundingRect().bottom(), hover_extent.bottom()) << "a resting card's picture is tight";
+	check(back, CardView::Look::DISABLED);
 }
 
 TEST_F(CardViewTest, HoverLiftsOnlyCardsThatMayHover) {

@@ -48,6 +48,8 @@ constexpr double PUNCH_RING_BORDER = 4.0;
 constexpr double PUNCH_RING_RADIUS = 14.0;
 // How far (design units) one step of the idle sway moves the card's farthest corner.
 constexpr double SWAY_STEP_UNITS = 0.35;
+// A card picture's margins are whole multiples of this many design units.
+constexpr qreal MARGIN_UNITS = 4.0;
 const QColor SHADOW = colors::rgba(0.015, 0.02, 0.05, 0.42);
 const QColor EDGE_COLOR = colors::rgba(0.05, 0.06, 0.12, 0.24);
 
@@ -249,10 +251,15 @@ public:
 		setAcceptedMouseButtons(Qt::NoButton);
 		setAcceptHoverEvents(false);
 	}
-	// Takes the card's bounds again (kept here: the card may be half gone when this one goes).
+	// Takes the bounds of the card's current look again (kept here: the card may be half gone when
+	// this one goes). Only what the look draws, not the largest look's shadow: a sway or pulse
+	// step repaints this much of the table.
 	void reshaped() {
-		prepareGeometryChange();
-		_bounds = _card->boundingRect();
+		const QRectF bounds = _card->_drawn_extent();
+		if (bounds != _bounds) {
+			prepareGeometryChange();
+			_bounds = bounds;
+		}
 	}
 	QRectF boundingRect() const override { return _bounds; }
 	void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override { _card->_paint_face(painter); }
@@ -294,24 +301,23 @@ void CardView::set_disabled(bool disabled) {
 		_down = false;
 		_cancel_hold();
 	}
-	_picture->update();
+	_repaint();
 }
 
 void CardView::set_caption(const QString& caption) {
 	_caption = caption;
-	_picture->update();
+	_repaint();
 }
 
 void CardView::set_caption_size(int pixel_size) {
 	_caption_size = std::max(1, pixel_size);
-	_picture->update();
+	_repaint();
 }
 
 void CardView::set_look(Look look, const StyleBox& box) {
 	prepareGeometryChange();
 	_looks[static_cast<int>(look)] = box;
-	_picture->reshaped();
-	_picture->update();
+	_repaint();
 }
 
 CardView::Look CardView::current_look() const {
@@ -421,8 +427,7 @@ void CardView::_restyle() {
 		_build_face_looks();
 	}
 	_add_depth_edges();
-	_picture->reshaped();
-	_picture->update();
+	_repaint();
 	if (_code.isEmpty()) {
 		return;
 	}
@@ -739,13 +744,13 @@ void CardView::shake(double strength) {
 void CardView::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
 	KitItem::hoverEnterEvent(event);
 	_on_hover_entered();
-	_picture->update();
+	_repaint();
 }
 
 void CardView::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
 	KitItem::hoverLeaveEvent(event);
 	_on_hover_exited();
-	_picture->update();
+	_repaint();
 }
 
 void CardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -763,7 +768,7 @@ void CardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 		return;
 	}
 	_down = true;
-	_picture->update();
+	_repaint();
 	if (!_draggable) {
 		return;
 	}
@@ -857,7 +862,7 @@ void CardView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 	_down = false;
 	_dragged = false;
 	_cancel_hold();
-	_picture->update();
+	_repaint();
 	if (was_down && !was_dragged && !_disabled && rect().contains(event->pos())) {
 		emit pressed();
 	}
@@ -874,7 +879,7 @@ void CardView::pointer_cancelled() {
 	if (SceneDrag::is_source(this)) {
 		SceneDrag::cancel();
 	}
-	_picture->update();
+	_repaint();
 }
 
 void CardView::_cancel_hold() {
@@ -921,6 +926,22 @@ QPainterPath CardView::shape() const {
 	QPainterPath p;
 	p.addRect(rect());
 	return p;
+}
+
+QRectF CardView::_drawn_extent() const {
+	// Each margin beyond the face is rounded up to whole MARGIN_UNITS, so the picture's corner keeps
+	// one place against the device pixels at the quarter scale steps, whichever look is drawn.
+	const QRectF r = rect();
+	const QRectF extent = style_box_extent(r, _looks[static_cast<int>(current_look())]).united(r);
+	const auto margin = [](qreal m) { return std::ceil(m / MARGIN_UNITS - 1e-9) * MARGIN_UNITS; };
+	return r.adjusted(-margin(r.left() - extent.left()), -margin(r.top() - extent.top()),
+	                  margin(extent.right() - r.right()), margin(extent.bottom() - r.bottom()));
+}
+
+void CardView::_repaint() {
+	// A look with a larger shadow (hover) widens the picture before it is drawn.
+	_picture->reshaped();
+	_picture->update();
 }
 
 QGraphicsItem* CardView::picture() const { return _picture; }

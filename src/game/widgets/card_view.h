@@ -178,6 +178,9 @@ private:
 	friend class Picture;
 	void _paint_face(QPainter* painter);
 	void _restyle();
+	// The current look's drawn area (face and shadow), and a repaint that follows a look change.
+	QRectF _drawn_extent() const;
+	void _repaint();
 	void _build_face_looks();
 	void _build_back_looks();
 	void _build_ghost_looks();
