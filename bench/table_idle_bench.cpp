@@ -44,6 +44,8 @@ using kadi::TableScreen;
 constexpr double IDLE_SECONDS = 10.0;
 // How long the table may take to reach the wanted turn (the deal and the bots' plays at speed 1).
 constexpr int SETTLE_LIMIT_MS = 60'000;
+// How long the deal's flights take to land at speed 1, with room to spare.
+constexpr int DEAL_SETTLE_MS = 4'000;
 // The virtual screen: large enough for every window measured.
 constexpr const char* VIRTUAL_SCREEN = "2000x1200x24";
 
@@ -104,6 +106,8 @@ void measure_idle(benchmark::State& state, double think, bool own_turn) {
 	const int width = static_cast<int>(state.range(0));
 	const int height = static_cast<int>(state.range(1));
 	QGraphicsScene scene(0.0, 0.0, TableScreen::DESIGN_WIDTH, TableScreen::DESIGN_HEIGHT);
+	// As the game's own scene: everything on it moves, so it keeps no position index.
+	scene.setItemIndexMethod(QGraphicsScene::NoIndex);
 	kadi::TableWindow window(&scene);
 	window.resize(width, height);
 	auto* table = new TableScreen();
@@ -123,8 +127,10 @@ void measure_idle(benchmark::State& state, double think, bool own_turn) {
 		delete table;
 		return;
 	}
-	// Let the resize and the first frames of the turn settle before measuring.
-	run_loop_for(500);
+	// Let the resize and the first frames of the turn settle before measuring. A bot's turn at a
+	// table of bots comes as soon as the deal is applied, while the dealt cards still fly: that
+	// settles first, so the window holds the think alone (well inside its think time).
+	run_loop_for(own_turn ? 500 : DEAL_SETTLE_MS);
 	// A picture of the table at rest, for comparing looks between builds.
 	if (const char* folder = std::getenv("KADI_BENCH_PICTURES"); folder != nullptr && *folder != '\0') {
 		const std::string name = std::string(own_turn ? "idle_" : "bot_") + std::to_string(width) + "x" +
