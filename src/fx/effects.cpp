@@ -22,6 +22,7 @@
 #include "fx/animation_director.h"
 #include "fx/event_reading.h"
 #include "fx/particles.h"
+#include "game/ui/device_pixels.h"
 #include "game/ui/motion.h"
 #include "game/views/tint_effect.h"
 #include "game/widgets/card_view.h"
@@ -217,11 +218,7 @@ void start_glow(CardView* card) {
 		tint->set_tint(PENDING_TINT);
 	}
 	card->set_scale_xy(QPointF(1, 1));
-	const QRectF bounds = card->boundingRect();
-	double reach = 1.0;
-	for (const QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
-		reach = std::max(reach, QLineF(card->pivot(), corner).length());
-	}
+	const double reach = std::max(1.0, farthest_corner(card->boundingRect(), card->pivot()));
 	const QVector3D warmth = PENDING_GLOW - PENDING_TINT;
 	const double tint_reach =
 	    std::max({std::abs(warmth.x()), std::abs(warmth.y()), std::abs(warmth.z())}) * TintEffect::STEPS;

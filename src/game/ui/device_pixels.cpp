@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QTransform>
 
@@ -31,6 +32,14 @@ struct ScaledKeyHash {
 };
 
 }  // namespace
+
+double farthest_corner(const QRectF& rect, QPointF from) {
+	double far = 0.0;
+	for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+		far = std::max(far, QLineF(from, corner).length());
+	}
+	return far;
+}
 
 bool device_area(const QPainter& painter, const QRectF& rect, QRectF& on_device) {
 	const QTransform& device = painter.deviceTransform();
@@ -59,17 +68,8 @@ void draw_at_device_pixel(QPainter& painter, QPoint pixel, const QImage& picture
 }
 
 void draw_in_bands(QPainter& painter, const QRectF& target, const QImage& picture) {
-	const QTransform world = painter.worldTransform();
-	const QRect area = world.mapRect(target).toAlignedRect();
-	for (int y = area.top(); y <= area.bottom(); y += SMOOTH_BAND_LINES) {
-		painter.save();
-		// The band is cut in the painter's device lines and intersects any clip already set.
-		painter.setWorldTransform(QTransform());
-		painter.setClipRect(QRect(area.left(), y, area.width(), SMOOTH_BAND_LINES), Qt::IntersectClip);
-		painter.setWorldTransform(world);
-		painter.drawImage(target, picture);
-		painter.restore();
-	}
+	const QRect area = painter.worldTransform().mapRect(target).toAlignedRect();
+	in_device_bands(painter, area, SMOOTH_BAND_LINES, [&] { painter.drawImage(target, picture); });
 }
 
 const QImage& scaled_picture(const QImage& picture, QSize pixels) {

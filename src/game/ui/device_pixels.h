@@ -5,11 +5,10 @@
 #include <utility>
 
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRectF>
 #include <QSize>
-
-class QPainter;
 
 namespace kadi {
 
@@ -50,11 +49,29 @@ private:
 	qsizetype _max_bytes;
 };
 
+// How far the rectangle's farthest corner lies from a point: the reach of a turn or scale about it.
+double farthest_corner(const QRectF& rect, QPointF from);
+
 // Where a world rectangle falls on the device, when the painter only moves and scales (no turn, no
 // mirror) and the rectangle is of a size worth keeping a picture of; false otherwise.
 bool device_area(const QPainter& painter, const QRectF& rect, QRectF& on_device);
 // Draws a picture with its top left corner at a device pixel, whatever the painter's transform.
 void draw_at_device_pixel(QPainter& painter, QPoint pixel, const QImage& picture);
+// Runs draw() once for each band of `lines` device lines across a device area, the painter then
+// clipped to the band as well as to any clip already set, its transform as it was: the one band
+// loop of every banded draw.
+template <typename Draw>
+void in_device_bands(QPainter& painter, const QRect& area, int lines, Draw&& draw) {
+	const QTransform world = painter.worldTransform();
+	for (int y = area.top(); y <= area.bottom(); y += lines) {
+		painter.save();
+		painter.setWorldTransform(QTransform());
+		painter.setClipRect(QRect(area.left(), y, area.width(), lines), Qt::IntersectClip);
+		painter.setWorldTransform(world);
+		draw();
+		painter.restore();
+	}
+}
 // Draws a picture into a world rectangle through the painter's transform (turned, as a rule), in
 // bands of a few device lines with the same pixels as one draw: the smoothed edges of a turned
 // draw give the raster engine several spans a line, and past about ninety spans in one call it

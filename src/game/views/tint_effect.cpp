@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "game/ui/device_pixels.h"
 #include "game/widgets/card_view.h"
 
 namespace kadi {
@@ -25,13 +26,8 @@ constexpr double SCALE_SLACK = 1e-6;
 // enlarged before it would look soft.
 constexpr qreal MAX_ENLARGEMENT = 1.05;
 
-// Pictures are laid in bands this many lines high: the raster engine hands a taller draw to its
-// thread pool, whose wake-ups cost more than the few lines of a card save.
-constexpr int BAND_LINES = 64;
-
 // At most MAX_TINTED tinted pictures are kept (a pulse that also scales draws from two sources,
 // its own picture at rest and one at the window's scale, some twenty tint steps each).
-constexpr float TINT_STEPS = TintEffect::STEPS;
 constexpr std::size_t MAX_TINTED = 64;
 
 // A pose is rounded to turn and scale steps that each move the item's farthest corner by at most
@@ -74,21 +70,13 @@ bool fixed_point(const QTransform& a, const QTransform& b, QPointF& point) {
 	return std::isfinite(point.x()) && std::isfinite(point.y());
 }
 
-double farthest_corner(const QRectF& rect, QPointF from) {
-	double far = 0.0;
-	for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
-		far = std::max(far, QLineF(from, corner).length());
-	}
-	return far;
-}
-
 // Draws a picture where one draw at `at` would put it, band by band (the same pixels).
 template <typename Picture>
 void blit_in_bands(QPainter& painter, QPoint at, const Picture& picture) {
 	const int width = picture.width();
 	const qreal ratio = picture.devicePixelRatio();
-	for (int y = 0; y < picture.height(); y += BAND_LINES) {
-		const int lines = std::min(BAND_LINES, picture.height() - y);
+	for (int y = 0; y < picture.height(); y += DEVICE_BAND_LINES) {
+		const int lines = std::min(DEVICE_BAND_LINES, picture.height() - y);
 		const QPointF place = QPointF(at) + QPointF(0, y / ratio);
 		if constexpr (std::is_same_v<Picture, QImage>) {
 			painter.drawImage(place, picture, QRectF(0, y, width, lines));
@@ -124,7 +112,7 @@ QImage multiplied(const QPixmap& source, const QVector3D& tint) {
 
 // The steps a tint is drawn in, channel by channel.
 std::array<int, 3> tint_step(const QVector3D& tint) {
-	const auto step_of = [](float factor) { return static_cast<int>(std::lround(factor * TINT_STEPS)); };
+	const auto step_of = [](float factor) { return static_cast<int>(std::lround(factor * TintEffect::STEPS)); };
 	return {step_of(tint.x()), step_of(tint.y()), step_of(tint.z())};
 }
 
@@ -226,9 +214,9 @@ const TintEffect::Pose* TintEffect::_steady_pose(const QTransform& world, const 
 		QPainter into(&pose.image);
 		into.setRenderHint(QPainter::SmoothPixmapTransform, true);
 		const QTransform placing = rounded * QTransform::fromTranslate(-area.x(), -area.y());
-		for (int y = 0; y < pose.image.height(); y += BAND_LINES) {
+		for (int y = 0; y < pose.image.height(); y += DEVICE_BAND_LINES) {
 			into.setTransform(QTransform());
-			into.setClipRect(QRect(0, y, pose.image.width(), BAND_LINES));
+			into.setClipRect(QRect(0, y, pose.image.width(), DEVICE_BAND_LINES));
 			into.setTransform(placing);
 			into.drawPixmap(logical, picture, QRectF(picture.rect()));
 		}
@@ -380,14 +368,7 @@ void TintEffect::draw(QPainter* painter) {
 				// takes its picture (asked once per change: an item the window cuts never is whole).
 				// In bands, as the other roads: one tall draw would go to the raster engine's pool.
 				const QRect on_window = world.mapRect(QRectF(area)).toAlignedRect();
-				for (int y = on_window.top(); y <= on_window.bottom(); y += BAND_LINES) {
-					painter->save();
-					painter->setWorldTransform(QTransform());
-					painter->setClipRect(QRect(on_window.left(), y, on_window.width(), BAND_LINES), Qt::IntersectClip);
-					painter->setWorldTransform(world);
-					drawSource(painter);
-					painter->restore();
-				}
+				in_device_bands(*painter, on_window, DEVICE_BAND_LINES, [&] { drawSource(painter); });
 				if (!kept.isNull() && _asked_for != kept.cacheKey() && _item != nullptr && _item->scene() != nullptr) {
 					_asked_for = kept.cacheKey();
 					_item->scene()->update(_item->mapRectToScene(boundingRect()));
@@ -415,8 +396,8 @@ void TintEffect::draw(QPainter* painter) {
 				_tinted.clear();
 				_forget_poses();
 			}
-			const QVector3D stepped(std::get<1>(key) / TINT_STEPS, std::get<2>(key) / TINT_STEPS,
-			                        std::get<3>(key) / TINT_STEPS);
+			const QVector3D stepped(std::get<1>(key) / TintEffect::STEPS, std::get<2>(key) / TintEffect::STEPS,
+			                        std::get<3>(key) / TintEffect::STEPS);
 			QPixmap made = QPixmap::fromImage(multiplied(source, stepped));
 			made.setDevicePixelRatio(source.devicePixelRatio());
 			found = _tinted.emplace(key, made).first;
@@ -457,14 +438,8 @@ void TintEffect::draw(QPainter* painter) {
 			// spans a line, and past some ninety spans a draw goes to its thread pool.
 			painter->setRenderHint(QPainter::Antialiasing, false);
 			painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-			for (int y = area.top(); y <= area.bottom(); y += BAND_LINES) {
-				painter->save();
-				painter->setWorldTransform(QTransform());
-				painter->setClipRect(QRect(area.left(), y, area.width(), BAND_LINES), Qt::IntersectClip);
-				painter->setWorldTransform(world);
-				painter->drawPixmap(logical, *picture, QRectF(picture->rect()));
-				painter->restore();
-			}
+			in_device_bands(*painter, area, DEVICE_BAND_LINES,
+			                [&] { painter->drawPixmap(logical, *picture, QRectF(picture->rect())); });
 			painter->restore();
 			return;
 		}
@@ -475,10 +450,10 @@ void TintEffect::draw(QPainter* painter) {
 			QPainter into(&_placed);
 			into.setRenderHint(QPainter::SmoothPixmapTransform, true);
 			const QTransform placing = world * QTransform::fromTranslate(-area.x(), -area.y());
-			for (int y = 0; y < _placed.height(); y += BAND_LINES) {
+			for (int y = 0; y < _placed.height(); y += DEVICE_BAND_LINES) {
 				// The band is cut in window pixels; each pixel samples the picture as one draw would.
 				into.setTransform(QTransform());
-				into.setClipRect(QRect(0, y, _placed.width(), BAND_LINES));
+				into.setClipRect(QRect(0, y, _placed.width(), DEVICE_BAND_LINES));
 				into.setTransform(placing);
 				into.drawPixmap(logical, *picture, QRectF(picture->rect()));
 			}

@@ -20,6 +20,7 @@
 
 #include "engine/cards.h"
 #include "game/ui/colors.h"
+#include "game/ui/device_pixels.h"
 #include "game/ui/motion.h"
 #include "game/ui/overlay_layers.h"
 #include "game/ui/ui_keys.h"
@@ -628,11 +629,7 @@ void CardView::_start_sway() {
 	const double low = _rest_rotation - swing;
 	_sway_swing = std::abs(swing);
 	// A step of the angle moves the card's farthest corner (its shadow's) by SWAY_STEP_UNITS.
-	const QRectF bounds = boundingRect();
-	double reach = 1.0;
-	for (const QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
-		reach = std::max(reach, QLineF(pivot(), corner).length());
-	}
+	const double reach = std::max(1.0, farthest_corner(boundingRect(), pivot()));
 	// A whole number of steps spans the swing, so its ends lie on the steps.
 	_sway_step = _sway_swing / std::ceil(_sway_swing * reach / SWAY_STEP_UNITS);
 	auto* sway = new QSequentialAnimationGroup(this);
