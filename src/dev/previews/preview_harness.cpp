@@ -1,6 +1,7 @@
 #include "dev/previews/preview_harness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <system_error>
 
@@ -204,6 +205,12 @@ QCoro::Task<QPointer<TableScreen>> Harness::settled_table(double settle, Table v
 	}
 	if (!co_await seconds(settle, table)) {
 		co_return QPointer<TableScreen>();
+	}
+	const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(LAND_SECONDS);
+	while (table->in_motion() && std::chrono::steady_clock::now() < give_up) {
+		if (!co_await frames(1, table)) {
+			co_return QPointer<TableScreen>();
+		}
 	}
 	co_return table;
 }

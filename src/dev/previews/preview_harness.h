@@ -134,7 +134,10 @@ public:
 		co_return going && screen;
 	}
 	// A table added and given time to deal: one frame, then the window set to size (when given),
-	// then settle seconds. Null when the run ends or the table went away meanwhile.
+	// then settle seconds, then frames until its dealt cards have landed (at most LAND_SECONDS
+	// more: a slow machine draws the deal in fewer frames, and a tool staging over flying cards
+	// would picture them). Null when the run ends or the table went away meanwhile.
+	static constexpr double LAND_SECONDS = 30.0;
 	QCoro::Task<QPointer<TableScreen>> settled_table(double settle, Table variant = Table::REAL, QSize size = {});
 	// The next drawn frame, then the window's own picture (the viewport's widget grab).
 	QCoro::Task<QImage> capture();

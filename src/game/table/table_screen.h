@@ -119,6 +119,8 @@ public:
 	void set_design_size(const QSizeF& size);
 	// The views and rows are built: the layout may run.
 	bool _set_up_finished() const { return _layout != nullptr && _views != nullptr; }
+	// Cards of the deal or of a batch are flying (from the motion's start to the director's end).
+	bool in_motion() const { return !_live_counts.empty(); }
 	void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 	// Where the director and the capture writer come from (program-wide; null restores the
