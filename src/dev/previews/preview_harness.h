@@ -138,6 +138,9 @@ public:
 	// more: a slow machine draws the deal in fewer frames, and a tool staging over flying cards
 	// would picture them). Null when the run ends or the table went away meanwhile.
 	static constexpr double LAND_SECONDS = 30.0;
+	// After a position is staged the own hand slides into place card after card (the reflow and
+	// its turn wave, under half a second): a picture of the staged table waits this long.
+	static constexpr double STAGED_SETTLE_SECONDS = 0.8;
 	QCoro::Task<QPointer<TableScreen>> settled_table(double settle, Table variant = Table::REAL, QSize size = {});
 	// The next drawn frame, then the window's own picture (the viewport's widget grab).
 	QCoro::Task<QImage> capture();

@@ -40,7 +40,6 @@ constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr int WIDTH = 540;
 constexpr int HEIGHT = 960;
 constexpr double SETTLE_SECONDS = 1.0;
-constexpr int LAYOUT_FRAMES = 6;
 constexpr double PICK_SECONDS = 0.35;
 constexpr double NAV_SECONDS = 0.35;
 
@@ -58,7 +57,7 @@ QCoro::Task<int> icons_preview(Harness& harness) {
 	}
 	stage(*table, Position::STANDARD);
 	table->_refresh();
-	if (!co_await harness.frames(LAYOUT_FRAMES, table)) {
+	if (!co_await harness.seconds(Harness::STAGED_SETTLE_SECONDS, table)) {
 		co_return FAILED_EXIT;
 	}
 	if (table->_toolbar == nullptr || table->_toolbar->normal_face() == nullptr || table->_views == nullptr ||

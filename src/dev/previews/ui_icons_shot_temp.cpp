@@ -65,7 +65,6 @@ constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr int FIRST_WIDTH = 720;
 constexpr int FIRST_HEIGHT = 1280;
 constexpr double SETTLE_SECONDS = 1.0;
-constexpr int LAYOUT_FRAMES = 6;
 constexpr double NAV_SECONDS = 0.35;
 constexpr double RESULTS_SECONDS = 1.2;
 constexpr double PANEL_SECONDS = 0.6;
@@ -165,7 +164,7 @@ QCoro::Task<bool> toolbar_pictures(Harness& harness) {
 	}
 	stage(*table, Position::STANDARD);
 	table->_refresh();
-	if (!co_await harness.frames(LAYOUT_FRAMES, table)) {
+	if (!co_await harness.seconds(Harness::STAGED_SETTLE_SECONDS, table)) {
 		co_return false;
 	}
 	QImage picture = co_await take(harness, "ui_icons_nav_new");

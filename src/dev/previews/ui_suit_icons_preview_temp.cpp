@@ -14,7 +14,6 @@ constexpr const char* USAGE = "usage: %s [--seed N]";
 constexpr const char* PICTURE = "ui_suit_icons";
 constexpr int WINDOW_WIDTH = 540;
 constexpr int WINDOW_HEIGHT = 960;
-constexpr int SETTLE_FRAMES = 6;
 
 QCoro::Task<int> suit_icons_preview(Harness& harness) {
 	// The table sizes the window when it is entered; a size set a frame later stands.
@@ -24,7 +23,7 @@ QCoro::Task<int> suit_icons_preview(Harness& harness) {
 		co_return FAILED_EXIT;
 	}
 	stage(*table, Position::SUITS);
-	const bool going = co_await harness.frames(SETTLE_FRAMES, table);
+	const bool going = co_await harness.seconds(Harness::STAGED_SETTLE_SECONDS, table);
 	if (!going) {
 		co_return FAILED_EXIT;
 	}
