@@ -2,6 +2,7 @@
 // the other on a table that stands still, each caught a few frames after it fired and laid out as
 // one contact sheet. It runs on scratch settings in English, so the player's own settings never
 // change what it shows, and removes them again at the end.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,11 +38,13 @@ constexpr int WINDOW_WIDTH = 540;
 constexpr int WINDOW_HEIGHT = 960;
 // The table deals and lays itself out first.
 constexpr int SETTLE_FRAMES = 30;
-// An effect is caught this many frames after it fired, then given time to die away.
-constexpr int CATCH_FRAMES = 9;
-constexpr int FADE_FRAMES = 110;
+// An effect is caught this long after it fired, on the real clock as the particles themselves
+// move (a loaded machine draws fewer frames in that time), then left until its last particle has
+// died (at most FADE_LIMIT_SECONDS), so the next starts with the whole particle budget.
+constexpr double CATCH_SECONDS = 0.15;
+constexpr double FADE_LIMIT_SECONDS = 10.0;
 // The late confetti is caught once the celebration has fallen.
-constexpr int LATE_CATCH_FRAMES = 40;
+constexpr double LATE_CATCH_SECONDS = 0.65;
 constexpr int CELL_WIDTH = 270;
 constexpr int SHEET_COLUMNS = 4;
 // The puff rises from just under the pile card.
@@ -61,36 +64,36 @@ struct Points {
 
 struct Effect {
 	std::string_view name;
-	// Frames from firing to the picture.
-	int catch_frames;
+	// Seconds from firing to the picture.
+	double catch_seconds;
 	std::function<void(AnimationDirector&, AnimationStage&, const Points&)> fire;
 };
 
 const std::vector<Effect>& effects() {
 	static const std::vector<Effect> list = {
-	    {"puff", CATCH_FRAMES,
+	    {"puff", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage&, const Points& at) {
 		     d._burst(Particles::puff(), at.pile + QPointF(0.0, PUFF_DROP * CardView::SIZE_PILE.height()));
 	     }},
-	    {"foil", CATCH_FRAMES, [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::foil(), at.pile); }},
-	    {"stars", CATCH_FRAMES,
+	    {"foil", CATCH_SECONDS, [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::foil(), at.pile); }},
+	    {"stars", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::stars(STAR_TINT), at.seat); }},
-	    {"sparkle", CATCH_FRAMES,
+	    {"sparkle", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::sparkle(SPARKLE_TINT), at.seat); }},
-	    {"streak", CATCH_FRAMES,
+	    {"streak", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::streak(HEADING), at.seat); }},
 	    // The dial may have moved with the layout: its point is asked when the swirl fires.
-	    {"swirl", CATCH_FRAMES,
+	    {"swirl", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage& stage, const Points&) {
 		     d._burst(Particles::swirl(HEADING), stage.direction_point());
 	     }},
-	    {"ash", CATCH_FRAMES, [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::ash(), at.seat); }},
-	    {"penalty", CATCH_FRAMES,
+	    {"ash", CATCH_SECONDS, [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::ash(), at.seat); }},
+	    {"penalty", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::penalty(PENALTY_STRENGTH), at.pile); }},
-	    {"contact", CATCH_FRAMES,
+	    {"contact", CATCH_SECONDS,
 	     [](AnimationDirector& d, AnimationStage&, const Points& at) { d._burst(Particles::contact(STAR_TINT), at.pile); }},
-	    {"win", CATCH_FRAMES, [](AnimationDirector& d, AnimationStage&, const Points&) { d._celebrate(WINNER); }},
-	    {"confetti_late", LATE_CATCH_FRAMES, [](AnimationDirector& d, AnimationStage&, const Points&) { d._celebrate(WINNER); }},
+	    {"win", CATCH_SECONDS, [](AnimationDirector& d, AnimationStage&, const Points&) { d._celebrate(WINNER); }},
+	    {"confetti_late", LATE_CATCH_SECONDS, [](AnimationDirector& d, AnimationStage&, const Points&) { d._celebrate(WINNER); }},
 	};
 	return list;
 }
@@ -116,7 +119,7 @@ QCoro::Task<int> gallery(Harness& harness, QPointer<TableScreen> table) {
 	std::vector<QImage> cells;
 	for (const Effect& effect : effects()) {
 		effect.fire(*director, stage, points);
-		if (!co_await harness.frames(effect.catch_frames, table) || !director) {
+		if (!co_await harness.seconds(effect.catch_seconds, table) || !director) {
 			co_return FAILED_EXIT;
 		}
 		const QImage shot = co_await harness.capture();
@@ -125,8 +128,11 @@ QCoro::Task<int> gallery(Harness& harness, QPointer<TableScreen> table) {
 		}
 		cells.push_back(fit_cell(shot, CELL_WIDTH));
 		harness.out(std::string(NAME_LINE) + std::string(effect.name));
-		if (!co_await harness.frames(FADE_FRAMES, table) || !director) {
-			co_return FAILED_EXIT;
+		const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(FADE_LIMIT_SECONDS);
+		while (director->particle_load() > 0 && std::chrono::steady_clock::now() < give_up) {
+			if (!co_await harness.frames(1, table) || !director) {
+				co_return FAILED_EXIT;
+			}
 		}
 	}
 

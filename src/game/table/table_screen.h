@@ -62,8 +62,9 @@ class TableScreen : public QGraphicsObject {
 public:
 	using Players = std::vector<std::shared_ptr<Player>>;
 
-	// Graphics item type; the table's own items count up from here.
-	enum { Type = QGraphicsItem::UserType + 300 };
+	// Graphics item type, clear of the kit's, the widgets', the effects' and the views' ranges:
+	// the window finds its table by it among every item of the scene.
+	enum { Type = QGraphicsItem::UserType + 500 };
 
 	// The design size the scene is laid out in; the window scales it.
 	static constexpr double DESIGN_WIDTH = 720.0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,12 +16,17 @@
 #include <QPixmap>
 
 #include "engine/table_fixture.h"
+#include "fx/fx_item_types.h"
+#include "game/sheets/text_field.h"
+#include "game/table/table_screen.h"
 #include "game/table/table_layout.h"
 #include "game/table/table_window.h"
+#include "game/ui/item_types.h"
 #include "game/ui/kit_widgets.h"
 #include "game/views/card_cache.h"
 #include "game/views/score_chip.h"
 #include "game/views/table_views.h"
+#include "game/views/view_types.h"
 #include "game/widgets/card_view.h"
 #include "meta/settings.h"
 #include "players/bot.h"
@@ -463,6 +469,26 @@ TEST_F(TableLayoutTest, ACardKeptAtTheWindowsScaleLooksAsDrawnAfresh) {
 		}
 		EXPECT_LT(off, afresh.width() * afresh.height() / 200) << off << " pixels differ";
 	}
+}
+
+// The window looks for its table with qgraphicsitem_cast, which trusts the type number alone: an
+// effect sharing the table's number was taken for the table.
+TEST(ItemTypes, EveryKindOfItemHasANumberOfItsOwn) {
+	const std::vector<int> kinds = {
+		item_types::KIT_ITEM, item_types::COLOR_RECT, item_types::PANEL, item_types::LABEL, item_types::IMAGE_ITEM,
+		item_types::PUSH_BUTTON, item_types::PILL, item_types::SCROLL_AREA, item_types::CONFIRM_SHEET,
+		item_types::WALLPAPER, item_types::CURTAIN, item_types::CARD_VIEW, item_types::OPPONENT_VIEW,
+		item_types::DIRECTION_DIAL, item_types::DRAIN_FRAME, item_types::PICK_HINT, item_types::DROP_ZONE,
+		item_types::HAND_BROWSER, item_types::HISTORY_PANEL, item_types::ROUND_RESULTS,
+		fx_item_types::PARTICLE_BURST, fx_item_types::FLIP_CARD, fx_item_types::DRAW_COUNTER,
+		fx_item_types::LANDING_RIPPLE, fx_item_types::PENALTY_STAMP, fx_item_types::PENALTY_RECEIPT,
+		fx_item_types::STICKER, fx_item_types::PENALTY_PING,
+		view_types::TABLE_VIEWS, view_types::OPPONENTS_ROW, view_types::STATUS_LINE, view_types::SCORE_CHIP,
+		view_types::PILE_ROW, view_types::HAND_FAN,
+		TableScreen::Type, TextField::Type,
+	};
+	const std::set<int> distinct(kinds.begin(), kinds.end());
+	EXPECT_EQ(distinct.size(), kinds.size());
 }
 
 }  // namespace
