@@ -1185,11 +1185,12 @@ bool LegalMoves::can_play_sequence(const GameState& state, int player, std::span
 }
 
 void LegalMoves::enumerate(const GameState& state, int player, MoveList& out) {
-	out.clear();
 	if (player < 0 || player >= state.player_count()) {
+		out.clear();
 		return;
 	}
 	if (state.phase == Phase::CATCH_WINDOW) {
+		out.clear();
 		if (!state.catch_candidates.empty() && state.catch_candidates[0] == player) {
 			out.add(MoveType::CATCH);
 			out.add(MoveType::PASS);
@@ -1197,22 +1198,64 @@ void LegalMoves::enumerate(const GameState& state, int player, MoveList& out) {
 		return;
 	}
 	if (state.phase != Phase::PLAY || player != state.current) {
+		out.clear();
 		return;
 	}
 	if (state.declare_pending == player) {
+		out.clear();
 		out.add(MoveType::CALL_KADI);
 		out.add(MoveType::PASS);
 		return;
 	}
-	if (!state.hand_of(player).empty()) {
-		Enumerator(state, player, out).plays();
+	const CardList& hand = state.hand_of(player);
+	const auto seat = static_cast<std::size_t>(player);
+	if (!hand.empty()) {
+		// Everything the plays are made of besides the rules and the hand's cards. The seat's call
+		// only counts where a hand may not be emptied without one.
+		const bool called = state.kadi_called[seat] && state.rules().auto_enforce_kadi;
+		const std::uint64_t scalars = static_cast<std::uint64_t>(player) | std::uint64_t{state.top_card()} << 8 |
+		                              std::uint64_t{state.demanded_card} << 16 | std::uint64_t{state.demanded_suit} << 24 |
+		                              std::uint64_t{called} << 32 | std::uint64_t{state.jump_pending > 0} << 33 |
+		                              std::uint64_t{state.penalty_stack > 0} << 34 | std::uint64_t{hand.size()} << 48;
+		MoveList::PlaysKey& key = out._plays_key;
+		// A hand's first 32 bytes are always set (see FixedVec); with the sizes equal, equal blocks
+		// mean equal hands for hands that fit them.
+		constexpr std::size_t KEYED = MoveList::PlaysKey::HAND;
+		const bool keyable = hand.size() <= KEYED;
+		// The one listing met again is a seat's after its own Kadi call: only a seat that has called
+		// looks for kept plays, and only one that may still call keeps them.
+		if (state.kadi_called[seat]) {
+			if (out._plays_keyed && keyable && key.scalars == scalars && key.rules.get() == state.shared_rules().get() &&
+			    std::memcmp(key.hand.data(), hand.data(), KEYED) == 0) {
+				out._count = out._plays_count;
+				out._filled = out._plays_filled;
+			} else {
+				out.clear();
+				Enumerator(state, player, out).plays();
+			}
+		} else {
+			out.clear();
+			Enumerator(state, player, out).plays();
+			if (keyable) {
+				if (key.rules.get() != state.shared_rules().get()) {
+					key.rules = state.shared_rules();
+				}
+				key.scalars = scalars;
+				std::memcpy(key.hand.data(), hand.data(), KEYED);
+				out._plays_keyed = true;
+				out._plays_count = out._count;
+				out._plays_filled = out._filled;
+			}
+		}
+	} else {
+		out.clear();
 	}
 	if (state.jump_pending > 0) {
 		out.add(MoveType::ACCEPT_SKIP);
 	} else if (!state.picked_this_turn) {
 		out.add(MoveType::DRAW);
 	}
-	if (!state.kadi_called[static_cast<std::size_t>(player)] && !state.hand_of(player).empty()) {
+	if (!state.kadi_called[seat] && !hand.empty()) {
 		out.add(MoveType::CALL_KADI);
 	}
 }

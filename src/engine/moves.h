@@ -3,11 +3,14 @@
 // "demand_suit"?, "demand_card"?}; inside, a Move is a type, a span of cards and the demand.
 // Lists of moves keep their cards in one pool so enumerating allocates nothing once warm.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/cards.h"
@@ -32,9 +35,35 @@ bool same_move(const Move& a, const Move& b);
 
 class MoveList {
 public:
+	MoveList() = default;
+	MoveList(const MoveList&) = default;
+	MoveList& operator=(const MoveList&) = default;
+	// A list moved from is left empty, kept plays included, so it can be listed into again.
+	MoveList(MoveList&& other) noexcept
+		: _entries(std::move(other._entries)), _count(other._count), _cards(std::move(other._cards)),
+		  _filled(other._filled), _plays_key(std::move(other._plays_key)), _plays_keyed(other._plays_keyed),
+		  _plays_count(other._plays_count), _plays_filled(other._plays_filled) {
+		other.clear();
+	}
+	MoveList& operator=(MoveList&& other) noexcept {
+		if (this != &other) {
+			_entries = std::move(other._entries);
+			_count = other._count;
+			_cards = std::move(other._cards);
+			_filled = other._filled;
+			_plays_key = std::move(other._plays_key);
+			_plays_keyed = other._plays_keyed;
+			_plays_count = other._plays_count;
+			_plays_filled = other._plays_filled;
+			other.clear();
+		}
+		return *this;
+	}
+
 	void clear() {
 		_count = 0;
 		_filled = 0;
+		_plays_keyed = false;
 	}
 	std::size_t size() const { return _count; }
 	bool empty() const { return _count == 0; }
@@ -69,6 +98,8 @@ public:
 	Json to_json() const;
 
 private:
+	friend class LegalMoves;
+
 	// Room for one more entry and n more cards. Both stores only grow, so a warm list sets no
 	// bytes it does not fill.
 	void grow(std::size_t n);
@@ -85,6 +116,21 @@ private:
 	std::size_t _count = 0;
 	std::vector<Card> _cards;  // the pool; its first _filled cards are in use
 	std::size_t _filled = 0;
+
+	// What the plays at the head of the list were listed from, so that LegalMoves::enumerate keeps
+	// them when the same seat lists the same position again (a seat's Kadi call leaves its plays as
+	// they were). The key is the listing's inputs themselves, not the state's identity, so a state
+	// changed from outside the engine is never answered from an old listing.
+	struct PlaysKey {
+		static constexpr std::size_t HAND = 32;  // hands of up to this many cards are keyed
+		std::shared_ptr<const void> rules;  // held, so no other rules can come to live at its address
+		std::uint64_t scalars = 0;          // seat, top, demands, pending jump and penalty, call, size
+		std::array<Card, HAND> hand{};
+	};
+	PlaysKey _plays_key;
+	bool _plays_keyed = false;
+	std::size_t _plays_count = 0;
+	std::size_t _plays_filled = 0;
 };
 
 // An action dictionary read into a Move that owns its cards.

@@ -19,17 +19,21 @@ public:
 	// Seeding also rewinds the stream to its start.
 	void set_seed(std::int64_t seed) {
 		_seed = seed;
-		_base = base_of(seed);
+		_point = base_of(seed);
 		_position = 0;
 	}
 	std::int64_t seed() const { return _seed; }
 
 	std::int64_t position() const { return _position; }
-	void set_position(std::int64_t position) { _position = position < 0 ? 0 : position; }
+	void set_position(std::int64_t position) {
+		_position = position < 0 ? 0 : position;
+		_point = base_of(_seed) + static_cast<std::uint64_t>(_position) * GOLDEN_GAMMA;
+	}
 
 	std::uint64_t next_u64() {
 		++_position;
-		return mix64(_base + static_cast<std::uint64_t>(_position) * GOLDEN_GAMMA);
+		_point += GOLDEN_GAMMA;
+		return mix64(_point);
 	}
 	std::uint32_t next_u32() { return static_cast<std::uint32_t>(next_u64() >> 32); }
 	// Uniform integer in [lo, hi], both inclusive; returns lo when hi < lo. A span of up to
@@ -43,6 +47,9 @@ public:
 				return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + short_remainder(draw, span));
 			}
 			return range_from(lo, span, draw);
+		}
+		if (hi <= lo) {
+			return lo;  // one value (a pick among one move): nothing is drawn
 		}
 		return wide_range(lo, hi);
 	}
@@ -84,7 +91,9 @@ private:
 	}
 
 	std::int64_t _seed = 0;
-	std::uint64_t _base = base_of(0);  // follows _seed
+	// The point the stream has reached, base_of(_seed) + _position * GOLDEN_GAMMA (mod 2^64), kept so
+	// a draw adds to it instead of multiplying.
+	std::uint64_t _point = base_of(0);
 	std::int64_t _position = 0;
 };
 

@@ -4,6 +4,10 @@
 // many copies of each card, under every switch that changes what may be played.
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 
 #include "engine/engine_test_support.h"
@@ -525,9 +529,12 @@ std::string difference(const MoveList& want, const MoveList& got) {
 	return {};
 }
 
-void expect_same_listing(const GameState& state, int player, const std::string& where) {
+// reused: a list the caller lists into again and again (as any driver does), so plays kept from its
+// last listing are held to the reference too; a fresh list when not given.
+void expect_same_listing(const GameState& state, int player, const std::string& where, MoveList* reused = nullptr) {
 	MoveList want;
-	MoveList got;
+	MoveList fresh;
+	MoveList& got = reused != nullptr ? *reused : fresh;
 	reference_enumerate(state, player, want);
 	LegalMoves::enumerate(state, player, got);
 	ASSERT_EQ(difference(want, got), "") << where << "\n" << kadi::compact(state.to_dict());
@@ -556,11 +563,10 @@ TEST(ListingOrder, RandomPlayoutsListAsTheReferenceDoes) {
 			MoveList moves;
 			for (int step = 0; step < 600 && (state.phase == Phase::PLAY || state.phase == Phase::CATCH_WINDOW); ++step) {
 				const int actor = state.phase == Phase::CATCH_WINDOW ? state.catch_candidates[0] : state.current;
-				expect_same_listing(state, actor, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+				expect_same_listing(state, actor, "seed " + std::to_string(seed) + " step " + std::to_string(step), &moves);
 				if (HasFatalFailure()) {
 					return;
 				}
-				LegalMoves::enumerate(state, actor, moves);
 				events.clear();
 				const auto chosen = static_cast<std::size_t>(pick.range(0, static_cast<std::int64_t>(moves.size()) - 1));
 				kadi::KadiEngine::apply(state, next, actor, moves[chosen], events);
@@ -699,6 +705,69 @@ TEST(ListingOrder, GroupsPastTheShortPathsListAsTheReferenceDoes) {
 			return;
 		}
 	}
+}
+
+// A list listed into again keeps its plays only for the same seat, hand, top, demands, pending
+// jump or penalty and rules; any of them changed from outside the engine (a hand's card swapped
+// for another, the top, the rules) lists afresh, and a list moved from starts empty.
+TEST(ListingOrder, AListListedIntoAgainListsAsAFreshOne) {
+	HouseRules rules;
+	GameState state = kadi::TableFixture::build({{"8H", "5H", "QH", "5S", "7C", "7H"}, {"9D"}}, "3H", rules);
+	MoveList kept;
+	const auto relist = [&](const std::string& where) {
+		expect_same_listing(state, 0, where, &kept);
+	};
+	relist("first listing");
+	// The call leaves the plays as they were; the list keeps them and drops the call from its end.
+	EventList events;
+	GameState called;
+	ASSERT_TRUE(kadi::KadiEngine::apply(state, called, 0, Move{MoveType::CALL_KADI, {}}, events).ok());
+	state = called;
+	relist("after the call");
+	ASSERT_FALSE(kept.contains(Move{MoveType::CALL_KADI, {}}));
+	state.kadi_called[0] = false;
+	relist("before a change");
+	const std::vector<std::pair<std::string, std::function<void(GameState&)>>> changes = {
+		{"a card swapped, same size", [](GameState& s) { s.hands[0][1] = *kadi::parse_card("5D"); }},
+		{"cards reordered", [](GameState& s) { std::swap(s.hands[0][0], s.hands[0][2]); }},
+		{"the top", [](GameState& s) { s.discard_pile.back() = *kadi::parse_card("7S"); }},
+		{"a suit demanded", [](GameState& s) { s.demanded_suit = kadi::SUIT_C; }},
+		{"a card demanded", [](GameState& s) { s.demanded_suit = kadi::SUIT_NONE; s.demanded_card = *kadi::parse_card("5S"); }},
+		{"a penalty owed", [](GameState& s) { s.demanded_card = kadi::NO_CARD; s.penalty_stack = 2; }},
+		{"a jump pending", [](GameState& s) { s.penalty_stack = 0; s.jump_pending = 1; }},
+		{"rules without multi-plays", [](GameState& s) {
+			 s.jump_pending = 0;
+			 HouseRules single;
+			 single.allow_multi_play = false;
+			 s.set_rules(single);
+		 }},
+		{"a card fewer", [](GameState& s) { s.hands[0].pop_back(); }},
+	};
+	for (const auto& [name, change] : changes) {
+		// Listed once before the call (kept) and once after it (reused), with the change between.
+		state.kadi_called[0] = false;
+		relist(name + ", before");
+		change(state);
+		state.kadi_called[0] = true;
+		relist(name);
+		if (HasFatalFailure()) {
+			return;
+		}
+	}
+	MoveList taken = std::move(kept);
+	EXPECT_TRUE(kept.empty());
+	relist("a list moved from");
+
+	// Where a hand may only be emptied after the call, the call itself changes the plays.
+	HouseRules strict;
+	strict.auto_enforce_kadi = true;
+	state = kadi::TableFixture::build({{"5H", "5S"}, {"9D"}}, "3H", strict);
+	relist("strict table, before the call");
+	ASSERT_TRUE(kadi::KadiEngine::apply(state, called, 0, Move{MoveType::CALL_KADI, {}}, events).ok());
+	state = called;
+	relist("strict table, after the call");
+	const Card pair[] = {*kadi::parse_card("5H"), *kadi::parse_card("5S")};
+	EXPECT_TRUE(kept.contains(Move{MoveType::PLAY, pair}));
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ TEST(Rng, StreamIsFixedAcrossBuilds) {
 }
 
 // Numbers drawn by the generator as it was first written (the seed mixed again at every draw).
-// The generator now keeps the mixed seed; seeding, reseeding, a default seed and a restored
-// position must all still give these, or every saved game and seeded series changes.
+// The generator now keeps the point its stream has reached (the mixed seed moved on by every
+// draw); seeding, reseeding, a default seed and a restored position must all still give these, or
+// every saved game and seeded series changes.
 TEST(Rng, DrawsAreTheWrittenDownNumbers) {
 	struct Case {
 		std::int64_t seed;
