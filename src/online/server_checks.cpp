@@ -81,7 +81,10 @@ int run_check(int argc, char** argv, Check check) {
 	QTimer::singleShot(0, &app, [&] {
 		QCoro::connect(check(user_arguments(), print), &app, [&](int result) {
 			code = result;
-			app.exit(result);
+			// The signed-in client goes while the loop still runs: its network thread then ends its
+			// last connections, and the objects they leave are freed before the program ends.
+			Account::reset();
+			QTimer::singleShot(0, &app, [&app, result] { app.exit(result); });
 		});
 	});
 	app.exec();
