@@ -137,12 +137,24 @@ QPointer<QAbstractAnimation> run_then_free(QAbstractAnimation* anim, QObject* it
 	return anim;
 }
 
+// The ping's diamond: a square turned on its point, whose smoothed edges give the raster engine
+// several spans a line; filled in bands of a few lines (the same pixels) so that no fill of it
+// reaches the engine's thread pool while it flies.
+class PingDiamond : public ColorRect {
+public:
+	using ColorRect::ColorRect;
+	void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+		const QRect area = painter->worldTransform().mapRect(rect()).toAlignedRect();
+		in_device_bands(*painter, area, SMOOTH_BAND_LINES, [&] { ColorRect::paint(painter, option, widget); });
+	}
+};
+
 void ping_target(AnimationDirector& director, int seat) {
 	if (!director._enabled() || seat < 0) {
 		return;
 	}
 	AnimationStage* stage = director.stage;
-	auto* diamond = new ColorRect(PING_GOLD, stage->overlay());
+	auto* diamond = new PingDiamond(PING_GOLD, stage->overlay());
 	diamond->set_pointer_mode(KitItem::PointerMode::IGNORE);
 	diamond->set_size(QSizeF(PING_SIZE, PING_SIZE));
 	diamond->set_pivot_to_centre();

@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QLineF>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
@@ -84,6 +85,53 @@ void blit_in_bands(QPainter& painter, QPoint at, const Picture& picture) {
 			painter.drawPixmap(place, picture, QRectF(0, y, width, lines));
 		}
 	}
+}
+
+// Draws a picture laid in device pixels at `at` (the painter unturned), the same pixels as one
+// draw. The raster engine blends a picture a whole line at a time only unfiltered and under a
+// clip of one rectangle; under a region (the window's repainted area seldom is one rectangle) it
+// goes through its general span path, which fetches and blends each line in pieces for more work.
+// So the picture is drawn once per rectangle of what shows of it, each under that rectangle alone.
+void blit_laid(QPainter& painter, QPoint at, const QImage& picture) {
+	const QTransform to_device = painter.deviceTransform();
+	const QPaintEngine* engine = painter.paintEngine();
+	if (engine == nullptr || to_device.type() > QTransform::TxTranslate || picture.devicePixelRatio() != 1.0) {
+		blit_in_bands(painter, at, picture);
+		return;
+	}
+	const QRect area(at, picture.size());
+	QRegion shown(area);
+	// The window's repainted area, in the device's pixels.
+	const QPoint shift(qRound(to_device.dx()), qRound(to_device.dy()));
+	const QRegion system = engine->systemClip();
+	if (!system.isEmpty()) {
+		shown &= system.translated(-shift);
+	}
+	if (painter.hasClipping()) {
+		// A clip of its own (a clipping parent, a band) is kept as it stands, when it is one rectangle.
+		const QRegion clip = painter.clipRegion();
+		if (clip.rectCount() != 1) {
+			blit_in_bands(painter, at, picture);
+			return;
+		}
+		shown &= clip;
+	}
+	if (shown.isEmpty()) {
+		return;
+	}
+	painter.save();
+	// Smooth filtering asked for at all turns the engine's whole-line blend off, even for a draw
+	// that lands pixel for pixel (which filtering leaves as it is).
+	painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+	for (const QRect& part : shown) {
+		// In bands, as elsewhere: a taller blend also goes to the pool.
+		for (int y = part.top(); y <= part.bottom(); y += DEVICE_BAND_LINES) {
+			const QRect band(part.left(), y, part.width(), std::min(DEVICE_BAND_LINES, part.bottom() + 1 - y));
+			painter.setClipRect(band, Qt::ReplaceClip);
+			painter.drawImage(band.topLeft(), picture, band.translated(-at));
+		}
+	}
+	painter.restore();
 }
 
 QImage multiplied(const QPixmap& source, const QVector3D& tint) {
@@ -427,7 +475,7 @@ void TintEffect::draw(QPainter* painter) {
 		if (changed || _anchored) {
 			if (const Pose* pose = _steady_pose(world, last, logical, *picture)) {
 				painter->setWorldTransform(QTransform());
-				blit_in_bands(*painter, pose->origin, pose->image);
+				blit_laid(*painter, pose->origin, pose->image);
 				painter->restore();
 				return;
 			}
@@ -463,7 +511,7 @@ void TintEffect::draw(QPainter* painter) {
 			_placed_at = world;
 		}
 		painter->setWorldTransform(QTransform());
-		blit_in_bands(*painter, _placed_origin, _placed);
+		blit_laid(*painter, _placed_origin, _placed);
 	} else {
 		painter->setWorldTransform(QTransform());
 		blit_in_bands(*painter, offset, *picture);

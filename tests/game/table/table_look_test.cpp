@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 
 #include "engine/table_fixture.h"
 #include "game/table/table_window.h"
@@ -180,6 +181,70 @@ TEST_F(TableLookTest, ATableWaitingForThePersonDrawsOnlyWhatMoves) {
 		// And what is drawn is still the table as it stands.
 		const Difference d = difference(table.shown(), table.stretched());
 		EXPECT_LT(d.mean, 2.0);
+	}
+}
+
+// The areas the window repaints, as it is asked to.
+class PaintRecorder : public QObject {
+public:
+	QRegion painted;
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override {
+		if (event->type() == QEvent::Paint) {
+			painted += static_cast<QPaintEvent*>(event)->region();
+		}
+		return QObject::eventFilter(watched, event);
+	}
+};
+
+// While the sway and the pulse run, each frame repaints only the area that changed (seldom one
+// rectangle) over what the window already shows; those pixels must be what a full redraw of the
+// window gives, also after a still neighbour of a swaying card changed in mid-sway.
+TEST_F(TableLookTest, WhatAFrameRepaintsIsWhatAFullRedrawShows) {
+	for (const QSize size : {QSize(720, 1100), QSize(1920, 1080)}) {
+		SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+		WindowedTable table(size, true);
+		ASSERT_TRUE(table.a_card_sways());
+		QWidget* viewport = table.window->viewport();
+		// A region is rendered with its bounding rect's corner at the offset given: here, in place.
+		const auto render = [&](QImage& into, const QRegion& region) {
+			viewport->render(&into, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+		};
+		QImage kept(viewport->size(), QImage::Format_RGB32);
+		kept.fill(Qt::red);
+		render(kept, QRegion());
+		const std::vector<CardView*> hand = table.rig->hand_cards();
+		const auto still =
+			std::find_if(hand.begin(), hand.end(), [](const CardView* card) { return !card->is_swaying(); });
+		ASSERT_NE(still, hand.end());
+		int several_rects = 0;
+		for (int frame = 1; frame <= 45; ++frame) {
+			SCOPED_TRACE(frame);
+			if (frame == 20) {
+				(*still)->set_rim(QColor(0, 200, 0));
+			}
+			PaintRecorder recorder;
+			viewport->installEventFilter(&recorder);
+			advance(*table.rig, TableScreen::FRAME_MS);
+			// The frame's own repaint, as the window's loop would deliver it.
+			table_test::flush();
+			viewport->removeEventFilter(&recorder);
+			several_rects += recorder.painted.rectCount() > 1;
+			// What the frame repainted, painted over the window's last picture.
+			render(kept, recorder.painted);
+			if (frame % 15 != 0) {
+				continue;
+			}
+			QImage full(viewport->size(), QImage::Format_RGB32);
+			full.fill(Qt::blue);
+			render(full, QRegion());
+			const Difference d = difference(kept, full);
+			EXPECT_LT(d.mean, 0.05);
+			EXPECT_EQ(d.far_share, 0.0);
+		}
+		// The frames were asked for areas of several rectangles.
+		EXPECT_GT(several_rects, 0);
 	}
 }
 
