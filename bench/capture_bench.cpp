@@ -1,7 +1,8 @@
 // Self-play throughput: whole four-bot matches per second through the self-play tool's own road
 // (seating, the match runner, the tally), quiet, with and without writing a capture of every
-// match. Each iteration plays a short series, as the tool does, so the capture's one-off costs
-// (the revision stamp, the weights digest, opening the file) are spread as in a real series. Then
+// match. Each iteration plays a series as the tool does (the argument: matches in it), so the
+// capture's one-off costs (the revision stamp, the weights digest, opening the file, the flush
+// to disk) are spread as in a real series: over 20 matches, and over 200. Then
 // the file's own cost without the games, and last the resident peak of a 1,000-match quiet series.
 #include <benchmark/benchmark.h>
 
@@ -23,17 +24,18 @@ namespace {
 
 using namespace kadi;
 
-constexpr std::int64_t SERIES = 20;  // matches per iteration
+constexpr std::int64_t SERIES = 20;  // matches in the short series (and in the floor's)
 constexpr std::int64_t FIRST_SEED = 2026;
 
 void play_series(benchmark::State& state, bool capture) {
+	const std::int64_t series = state.range(0);
 	const std::filesystem::path file =
 		std::filesystem::temp_directory_path() / ("kadi-capture-bench-" + std::to_string(::getpid()) + ".json");
 	PlayBotsOptions options;
 	options.players = 4;
 	options.match = true;
 	options.quiet = true;
-	options.games = SERIES;
+	options.games = series;
 	options.capture = capture;
 	options.capture_path = file.string();
 	std::int64_t seed = FIRST_SEED;
@@ -47,7 +49,7 @@ void play_series(benchmark::State& state, bool capture) {
 			state.ResumeTiming();
 		}
 		options.seed = seed;
-		seed += SERIES;
+		seed += series;
 		std::ostringstream out;
 		std::ostringstream err;
 		const int code = run_play_bots(options, out, err);
@@ -57,7 +59,7 @@ void play_series(benchmark::State& state, bool capture) {
 		}
 		benchmark::DoNotOptimize(out.str().size());
 	}
-	state.SetItemsProcessed(state.iterations() * SERIES);
+	state.SetItemsProcessed(state.iterations() * series);
 	state.SetLabel("items/s = whole matches per second");
 	std::error_code ec;
 	std::filesystem::remove(file, ec);
@@ -68,8 +70,16 @@ void BM_SelfPlayMatchesWithCapture(benchmark::State& state) { play_series(state,
 
 // Wall time is what a user waits for; the CPU figure is the whole process's, so work moved to
 // another thread still counts.
-BENCHMARK(BM_SelfPlayMatches)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SelfPlayMatches)
+	->Arg(SERIES)
+	->Arg(10 * SERIES)
+	->Unit(benchmark::kMillisecond)
+	->MinTime(2.0)
+	->UseRealTime()
+	->MeasureProcessCPUTime();
 BENCHMARK(BM_SelfPlayMatchesWithCapture)
+	->Arg(SERIES)
+	->Arg(10 * SERIES)
 	->Unit(benchmark::kMillisecond)
 	->MinTime(2.0)
 	->UseRealTime()

@@ -1,6 +1,8 @@
 #include "ai/notation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -223,6 +225,9 @@ constexpr std::size_t DIRECT_BLOCK = std::size_t{1} << 20;
 constexpr std::size_t DIRECT_ALIGN = 4096;
 // Buffers kept for reuse; a writer that keeps up needs two or three.
 constexpr std::size_t SPARE_BUFFERS = 4;
+// Chunks that may wait while the file's head is still being made (its revision stamp runs a git
+// process, some milliseconds): the series goes on meanwhile instead of waiting for it.
+constexpr std::size_t HEAD_WAIT_CHUNKS = 64;
 // A record given whole is handed to the thread in chunks of this size, so writing starts early.
 constexpr std::size_t TEXT_CHUNK = CaptureRecorder::STREAM_CHUNK;
 // A new buffer's room: a chunk and the round that ends it, so it seldom grows.
@@ -261,7 +266,10 @@ public:
 	TextBuffer spare() {
 		{
 			std::unique_lock<std::mutex> hold(_lock);
-			_returned.wait(hold, [this] { return _queue.size() < SPARE_BUFFERS || _end != End::NONE || _stopped; });
+			_returned.wait(hold, [this] {
+				return _queue.size() < (_head_written ? SPARE_BUFFERS : HEAD_WAIT_CHUNKS) || _end != End::NONE ||
+				       _stopped;
+			});
 			if (!_spares.empty()) {
 				TextBuffer buffer = std::move(_spares.back());
 				_spares.pop_back();
@@ -313,6 +321,10 @@ private:
 		_start_direct();
 		auto [head, tail] = file_frame();
 		_write(head);
+		{
+			const std::lock_guard<std::mutex> hold(_lock);
+			_head_written = true;
+		}
 		for (;;) {
 			Chunk chunk;
 			{
@@ -461,6 +473,7 @@ private:
 	End _end = End::NONE;              // under _lock
 	bool _any_records = false;         // under _lock
 	bool _stopped = false;             // under _lock: the thread takes no more chunks
+	bool _head_written = false;        // under _lock
 	// The thread's own; read by finish() after the join.
 	bool _failed = false;
 	std::uint64_t _written = 0;  // bytes on the file (its offset)
@@ -505,9 +518,26 @@ CaptureWriter::CaptureWriter(const fs::path& path) : _target(Notation::resolve(p
 	}
 }
 
-CaptureWriter::~CaptureWriter() { discard(); }
+CaptureWriter::~CaptureWriter() {
+	discard();
+	if (_feeder != nullptr) {
+		_feeder->stream_to(nullptr);
+	}
+}
+
+void CaptureWriter::_settle() const {
+	if (_feeder != nullptr) {
+		_feeder->_wait();
+	}
+}
+
+std::size_t CaptureWriter::count() const {
+	_settle();
+	return _count;
+}
 
 void CaptureWriter::add(Json record) {
+	_settle();
 	if (!_stream) {
 		return;
 	}
@@ -518,6 +548,7 @@ void CaptureWriter::add(Json record) {
 }
 
 void CaptureWriter::add_text(std::string_view record) {
+	_settle();
 	if (!_stream) {
 		return;
 	}
@@ -578,20 +609,312 @@ constexpr RecordKey K_ENTRY_PUBLIC{record_keys::PUBLIC};
 
 }  // namespace
 
-CaptureRecorder::CaptureRecorder() : _text(RECORD_DEPTH) {}
+// One call's copy of what its text needs.
+struct CaptureRecorder::Entry {
+	enum class Kind { BEGIN, DEAL, ACTION, ROUND_END, FINISH };
+	Kind kind = Kind::BEGIN;
+	GameState state;  // the deal, the state an action was chosen in, or a round's end
+	// An action.
+	int actor = 0;
+	MoveList legal;
+	bool typed = false;  // chosen and events hold the step; else action, decision and batch do
+	ParsedAction chosen;
+	EventList events;
+	bool bot = false;  // a decision report follows the action
+	Bot::LastReport report;
+	Json action;
+	Json decision;
+	Json batch;
+	// A record's start.
+	std::int64_t seed = 0;
+	std::vector<std::string> names;
+	std::vector<std::string> personalities;
+	HouseRules rules;
+	std::string mode;
+};
+
+namespace {
+
+// Entries kept: enough that the text side seldom holds the game up, few enough to stay in cache.
+constexpr std::uint64_t RING_ENTRIES = 128;
+// The game, when it waits for room, waits until this many entries are free.
+constexpr std::uint64_t RING_BATCH = 32;
+// Each side's counter and flag on a cache line of its own, so neither side's stores slow the
+// other's reads of its own.
+constexpr std::size_t LINE = 64;
+
+void copy_moves(MoveList& to, const MoveList& from) {
+	to.clear();
+	for (std::size_t i = 0; i < from.size(); ++i) {
+		const Move move = from[i];
+		to.add(move.type, move.cards);
+	}
+}
+
+}  // namespace
+
+// The kept entries and the thread turning them into text. One side fills entries (head), the other
+// writes them (tail); each sleeps only after saying so, and the other wakes it only then.
+class CaptureRecorder::Ring {
+public:
+	explicit Ring(CaptureRecorder& owner) : _owner(owner), _entries(RING_ENTRIES) {
+		try {
+			_thread = std::thread([this] { _run(); });
+		} catch (const std::system_error&) {
+			// No thread to be had: each entry is written as it is made.
+		}
+	}
+	~Ring() {
+		if (_thread.joinable()) {
+			{
+				const std::lock_guard<std::mutex> hold(_lock);
+				_stop.store(true);
+			}
+			_text_wake.notify_one();
+			_thread.join();
+		}
+	}
+	Ring(const Ring&) = delete;
+	Ring& operator=(const Ring&) = delete;
+
+	// The next entry to fill, once there is room for it.
+	Entry& claim() {
+		const std::uint64_t head = _head.load(std::memory_order_relaxed);
+		if (_thread.joinable() && head - _seen_tail == RING_ENTRIES) {
+			_seen_tail = _tail.load(std::memory_order_acquire);
+			if (head - _seen_tail == RING_ENTRIES) {
+				_game_wait([&] { return head - _tail.load() <= RING_ENTRIES - RING_BATCH; });
+				_seen_tail = _tail.load(std::memory_order_acquire);
+			}
+		}
+		return _entries[head % RING_ENTRIES];
+	}
+	// Handing an entry over is one store, and a wake-up once a batch has come (see _run).
+	void publish() {
+		const std::uint64_t head = _head.load(std::memory_order_relaxed) + 1;
+		if (!_thread.joinable()) {
+			_owner._write(_entries[(head - 1) % RING_ENTRIES]);
+			_head.store(head, std::memory_order_relaxed);
+			_tail.store(head, std::memory_order_relaxed);
+			_seen_tail = head;
+			return;
+		}
+		_head.store(head);
+		// The text side sleeps once it has caught up, and is woken when a batch has come.
+		if (_text_sleeps.load() && head - _tail.load() >= RING_BATCH) {
+			{ const std::lock_guard<std::mutex> hold(_lock); }
+			_text_wake.notify_one();
+		}
+	}
+	// Until every entry published is written.
+	void drain() {
+		if (!_thread.joinable()) {
+			return;
+		}
+		const std::uint64_t head = _head.load(std::memory_order_relaxed);
+		if (_tail.load(std::memory_order_acquire) == head) {
+			return;
+		}
+		_catch_up.store(true);
+		{ const std::lock_guard<std::mutex> hold(_lock); }
+		_text_wake.notify_one();
+		_game_wait([&] { return _tail.load() == head; });
+		_catch_up.store(false);
+	}
+
+private:
+	template <typename Ready>
+	void _game_wait(Ready ready) {
+		std::unique_lock<std::mutex> hold(_lock);
+		_game_sleeps.store(true);
+		if (_text_sleeps.load()) {
+			_text_wake.notify_one();  // what it waits for is here: it holds the game up now
+		}
+		_game_wake.wait(hold, ready);
+		_game_sleeps.store(false);
+	}
+
+	// Entries come every microsecond or two while a game plays: rather than be woken for each (a
+	// system call on the game's side each time), the text side sleeps once it has caught up and is
+	// woken when a batch has come, when the game waits for room or asks for everything so far, or
+	// when it is stopped. An idle recorder's thread costs nothing.
+	void _run() {
+		std::uint64_t tail = 0;
+		for (;;) {
+			if (_stop.load(std::memory_order_relaxed)) {
+				return;
+			}
+			const std::uint64_t head = _head.load(std::memory_order_acquire);
+			if (head == tail) {
+				std::unique_lock<std::mutex> hold(_lock);
+				_text_sleeps.store(true);
+				_text_wake.wait(hold, [&] {
+					const std::uint64_t now = _head.load();
+					return _stop.load() || now - tail >= RING_BATCH ||
+					       (now != tail && (_catch_up.load() || _game_sleeps.load()));
+				});
+				_text_sleeps.store(false);
+				continue;
+			}
+			for (; tail != head; ++tail) {
+				if (_stop.load(std::memory_order_relaxed)) {
+					return;
+				}
+				_owner._write(_entries[tail % RING_ENTRIES]);
+				_tail.store(tail + 1);
+				if (_game_sleeps.load()) {
+					{ const std::lock_guard<std::mutex> hold(_lock); }
+					_game_wake.notify_one();
+				}
+			}
+		}
+	}
+
+	CaptureRecorder& _owner;
+	std::vector<Entry> _entries;
+	alignas(LINE) std::atomic<std::uint64_t> _head{0};  // entries published
+	std::uint64_t _seen_tail = 0;                       // the game's last look at _tail
+	std::atomic<bool> _game_sleeps{false};
+	std::atomic<bool> _catch_up{false};
+	std::atomic<bool> _stop{false};
+	alignas(LINE) std::atomic<std::uint64_t> _tail{0};  // entries written
+	alignas(LINE) std::atomic<bool> _text_sleeps{false};
+	alignas(LINE) std::mutex _lock;
+	std::condition_variable _text_wake;
+	std::condition_variable _game_wake;
+	std::thread _thread;
+};
+
+CaptureRecorder::CaptureRecorder() : _text(RECORD_DEPTH) { _ring = std::make_unique<Ring>(*this); }
+
+// What was given is written out first (a writer may still want it), then the thread stops: it
+// writes into the members below.
+CaptureRecorder::~CaptureRecorder() {
+	_wait();
+	_ring.reset();
+	if (_sink != nullptr) {
+		_sink->_feeder = nullptr;
+	}
+}
+
+CaptureRecorder::Entry& CaptureRecorder::_claim() { return _ring->claim(); }
+
+void CaptureRecorder::_publish() { _ring->publish(); }
+
+void CaptureRecorder::_wait() { _ring->drain(); }
+
+void CaptureRecorder::stream_to(CaptureWriter* writer, std::size_t chunk) {
+	_wait();
+	if (_sink != nullptr) {
+		_sink->_feeder = nullptr;
+	}
+	_sink = writer;
+	_chunk = chunk;
+	if (_sink != nullptr) {
+		if (_sink->_feeder != nullptr && _sink->_feeder != this) {
+			_sink->_feeder->stream_to(nullptr);
+		}
+		_sink->_feeder = this;
+	}
+}
 
 void CaptureRecorder::begin(std::int64_t game_seed, const std::vector<std::string>& names,
                             const std::vector<std::string>& personalities, const HouseRules& rules,
                             std::string_view mode) {
+	Entry& entry = _claim();
+	entry.kind = Entry::Kind::BEGIN;
+	entry.seed = game_seed;
+	entry.names = names;
+	entry.personalities = personalities;
+	entry.rules = rules;
+	entry.mode = std::string(mode);
+	_publish();
+}
+
+void CaptureRecorder::round_dealt(const GameState& dealt) {
+	Entry& entry = _claim();
+	entry.kind = Entry::Kind::DEAL;
+	entry.state = dealt;
+	_publish();
+}
+
+void CaptureRecorder::action_applied(const GameState& before, int actor, const MoveList& legal, const Json& action,
+                                     const ParsedAction* chosen, Player& player, const EventList& events,
+                                     const Json& batch) {
+	Entry& entry = _claim();
+	entry.kind = Entry::Kind::ACTION;
+	entry.state = before;
+	entry.actor = actor;
+	copy_moves(entry.legal, legal);
+	entry.typed = chosen != nullptr;
+	auto* bot = dynamic_cast<Bot*>(&player);
+	entry.bot = bot != nullptr;
+	if (entry.typed) {
+		entry.chosen = *chosen;
+		entry.events = events;
+		if (bot != nullptr) {
+			bot->take_last_report(entry.report);
+		}
+	} else {
+		entry.action = action;
+		entry.batch = batch;
+		if (bot != nullptr) {
+			entry.decision = bot->explain(before.view_for(actor), legal.to_json());
+		}
+	}
+	_publish();
+}
+
+void CaptureRecorder::round_ended(const GameState& end) {
+	Entry& entry = _claim();
+	entry.kind = Entry::Kind::ROUND_END;
+	entry.state = end;
+	_publish();
+}
+
+std::string_view CaptureRecorder::finish() {
+	Entry& entry = _claim();
+	entry.kind = Entry::Kind::FINISH;
+	_publish();
+	if (_sink != nullptr) {
+		return {};
+	}
+	_wait();
+	return _text.text();
+}
+
+void CaptureRecorder::_write(Entry& entry) {
+	switch (entry.kind) {
+		case Entry::Kind::BEGIN:
+			_begin(entry);
+			break;
+		case Entry::Kind::DEAL:
+			_round_dealt(entry.state);
+			break;
+		case Entry::Kind::ACTION:
+			_action(entry);
+			break;
+		case Entry::Kind::ROUND_END:
+			if (_in_round) {
+				_close_round(entry.state);
+			}
+			break;
+		case Entry::Kind::FINISH:
+			_finish();
+			break;
+	}
+}
+
+void CaptureRecorder::_begin(Entry& entry) {
 	_text.reset(RECORD_DEPTH);
 	if (_sink != nullptr) {
 		_sink->open_record(_text);
 	}
-	_seed = game_seed;
-	_names = names;
-	_personalities = personalities;
-	_rules = rules.to_dict();
-	_mode = std::string(mode);
+	_seed = entry.seed;
+	_names.swap(entry.names);
+	_personalities.swap(entry.personalities);
+	_rules = entry.rules.to_dict();
+	_mode.swap(entry.mode);
 	_started = false;
 	_in_round = false;
 	_round = -1;
@@ -624,7 +947,7 @@ void CaptureRecorder::_header(int players) {
 	_started = true;
 }
 
-void CaptureRecorder::round_dealt(const GameState& dealt) {
+void CaptureRecorder::_round_dealt(const GameState& dealt) {
 	if (!_started) {
 		_header(dealt.player_count());
 	}
@@ -646,40 +969,40 @@ void CaptureRecorder::round_dealt(const GameState& dealt) {
 	_round_actions = 0;
 }
 
-void CaptureRecorder::action_applied(const GameState& before, int actor, const MoveList& legal, const Json& action,
-                                     const ParsedAction* chosen, Player& player, const EventList& events,
-                                     const Json& batch) {
+void CaptureRecorder::_action(const Entry& entry) {
+	const GameState& before = entry.state;
+	const int actor = entry.actor;
 	_cutting = false;
 	++_round_actions;
 	_text.item();
 	_text.begin_object();
 	_text.key(K_ENTRY_ACTION);
-	if (chosen == nullptr) {
-		_text.json(action);
-	} else if (chosen->type == MoveType::UNKNOWN) {
+	if (!entry.typed) {
+		_text.json(entry.action);
+	} else if (entry.chosen.type == MoveType::UNKNOWN) {
 		_text.begin_object();
 		_text.end_object();
 	} else {
-		write_move(_text, chosen->move());
+		write_move(_text, entry.chosen.move());
 	}
-	if (auto* bot = dynamic_cast<Bot*>(&player)) {
+	if (entry.bot) {
 		_text.key(K_ENTRY_DECISION);
-		if (chosen != nullptr) {
-			bot->write_last_report(_text, legal);
+		if (entry.typed) {
+			Bot::write_report(_text, entry.report, entry.legal);
 		} else {
-			_text.json(bot->explain(before.view_for(actor), legal.to_json()));
+			_text.json(entry.decision);
 		}
 	}
 	_text.key(K_ENTRY_EVENTS);
-	if (chosen != nullptr) {
-		write_events(_text, events);
+	if (entry.typed) {
+		write_events(_text, entry.events);
 	} else {
-		_text.json(batch);
+		_text.json(entry.batch);
 	}
 	_text.key(K_ENTRY_HAND);
 	_text.cards(before.hand_of(actor));
 	_text.key(K_ENTRY_LEGAL);
-	write_moves(_text, legal);
+	write_moves(_text, entry.legal);
 	_text.key(K_ENTRY_PLAYER);
 	_text.number(actor);
 	_text.key(K_ENTRY_PUBLIC);
@@ -717,13 +1040,7 @@ void CaptureRecorder::_close_round(const GameState& end) {
 	}
 }
 
-void CaptureRecorder::round_ended(const GameState& end) {
-	if (_in_round) {
-		_close_round(end);
-	}
-}
-
-std::string_view CaptureRecorder::finish() {
+void CaptureRecorder::_finish() {
 	if (!_started) {
 		_header(static_cast<int>(_names.size()));
 	}
@@ -744,12 +1061,11 @@ std::string_view CaptureRecorder::finish() {
 	_text.end_object();
 	if (_sink != nullptr) {
 		_sink->close_record(_text);
-		return {};
 	}
-	return _text.text();
 }
 
 bool CaptureWriter::finish() {
+	_settle();
 	if (!_stream) {
 		return false;
 	}
@@ -769,6 +1085,7 @@ bool CaptureWriter::finish() {
 }
 
 void CaptureWriter::discard() {
+	_settle();
 	if (_stream) {
 		_stream.reset();
 		std::error_code ec;

@@ -65,6 +65,8 @@ public:
 // leaves no file behind. The file is written on a thread of the writer's own while the caller goes
 // on (the revision stamp and weights digest of its head included), so the wait at finish() is
 // only for what was handed over last.
+class CaptureRecorder;
+
 class CaptureWriter {
 public:
 	// Resolves the path as Notation::save does, creates the folders and opens the temporary file.
@@ -84,7 +86,7 @@ public:
 	void open_record(RecordText& text) const;
 	void take(RecordText& text);
 	void close_record(RecordText& text);
-	std::size_t count() const { return _count; }
+	std::size_t count() const;
 	// Completes the file; false when anything could not be written (then no file is left).
 	bool finish();
 	// Why the path was refused (a device or other special file stands there); "" otherwise.
@@ -94,6 +96,10 @@ public:
 
 private:
 	class Stream;
+	friend class CaptureRecorder;
+
+	// Waits until the recorder streaming here has handed over everything it was given.
+	void _settle() const;
 
 	std::filesystem::path _target;
 	std::filesystem::path _temp;
@@ -101,15 +107,21 @@ private:
 	RecordText _text;                 // one record's text, its buffer kept across records
 	std::size_t _count = 0;
 	std::string _error;
+	CaptureRecorder* _feeder = nullptr;  // the recorder streaming here, if any
 };
 
 // Writes one capture record as its game is played: MatchRunner's recorder, taking the typed state,
 // moves and events straight into the record's text. The text is the one CaptureWriter::add writes
 // for Notation::from_outcome's record of the same run played with capture on, without building
-// the decision records' dictionaries.
+// the decision records' dictionaries. The calls only copy what a step's text needs into a ring of
+// kept entries; a thread of the recorder's own turns them into text in order, so the game goes on
+// meanwhile (it waits only while the ring is full).
 class CaptureRecorder final : public RunRecorder {
 public:
 	CaptureRecorder();
+	~CaptureRecorder() override;
+	CaptureRecorder(const CaptureRecorder&) = delete;
+	CaptureRecorder& operator=(const CaptureRecorder&) = delete;
 
 	// Starts a record: names and personalities hold one entry per seat; mode is "round" or "match".
 	void begin(std::int64_t game_seed, const std::vector<std::string>& names,
@@ -120,21 +132,37 @@ public:
 	                    const Json& batch) override;
 	void round_ended(const GameState& end) override;
 	// Completes the record of a finished run; its text, for CaptureWriter::add_text, stays valid
-	// until the next begin. When streaming, the record has gone to the writer and "" is returned.
+	// until the next begin. When streaming, "" is returned at once: the record reaches the writer
+	// as its text is made, and the writer waits for it before it counts, adds or finishes.
 	std::string_view finish();
 	// Records begun from now on go to writer as they are written: each whole at its end, and a
 	// record longer than chunk bytes also in chunks handed over between its rounds. nullptr goes
-	// back to whole records.
+	// back to whole records. A writer dropped first takes itself out of the recorder.
 	static constexpr std::size_t STREAM_CHUNK = std::size_t{1} << 18;
-	void stream_to(CaptureWriter* writer, std::size_t chunk = STREAM_CHUNK) {
-		_sink = writer;
-		_chunk = chunk;
-	}
+	void stream_to(CaptureWriter* writer, std::size_t chunk = STREAM_CHUNK);
 
 private:
+	struct Entry;
+	class Ring;
+	friend class CaptureWriter;
+
+	// Entries made and handed to the text side; with no thread to be had, they are written at once.
+	Entry& _claim();
+	void _publish();
+	// Returns once every entry so far is text (and, when streaming, with the writer).
+	void _wait();
+	// The text side: one entry, in the order the calls came.
+	void _write(Entry& entry);
+	void _begin(Entry& entry);
+	void _round_dealt(const GameState& dealt);
+	void _action(const Entry& entry);
+	void _finish();
 	void _header(int players);
 	void _close_round(const GameState& end);
 
+	std::unique_ptr<Ring> _ring;
+	// Below: the text side's own while entries wait (the caller's thread sets _sink only once the
+	// ring is empty).
 	RecordText _text;
 	CaptureWriter* _sink = nullptr;
 	std::size_t _chunk = STREAM_CHUNK;

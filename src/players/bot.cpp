@@ -921,15 +921,29 @@ constexpr RecordKey K_TYPE{action_keys::TYPE};
 }  // namespace
 
 void Bot::write_last_report(RecordText& out, const MoveList& legal) const {
+	LastReport report;
+	take_last_report(report);
+	write_report(out, report, legal);
+}
+
+void Bot::take_last_report(LastReport& out) const {
+	out.decision = _last;
+	out.beliefs = _last && _tracker && _tracker->has_round();
+	if (out.beliefs) {
+		_tracker->take_snapshot(out.snapshot);
+	}
+}
+
+void Bot::write_report(RecordText& out, const LastReport& report, const MoveList& legal) {
 	out.begin_object();
-	if (!_last) {
+	if (!report.decision) {
 		out.end_object();
 		return;
 	}
-	const Decision& decision = *_last;
+	const Decision& decision = *report.decision;
 	out.key(K_BELIEFS);
-	if (_tracker && _tracker->has_round()) {
-		_tracker->write_snapshot(out);
+	if (report.beliefs) {
+		CardTracker::write_snapshot(out, report.snapshot);
 	} else {
 		out.begin_object();
 		out.end_object();

@@ -31,6 +31,8 @@ struct OfferedMove;
 class RecordText;
 
 class Bot : public Player {
+	struct Decision;
+
 public:
 	static constexpr std::string_view DEFAULT_NAME = "Bot";
 	static constexpr int BOT_VERSION = 4;
@@ -78,6 +80,15 @@ public:
 	// The text of explain_last(legal.to_json()), as a capture holds it, for the moves that last
 	// choose_move was given, without building the report.
 	void write_last_report(RecordText& out, const MoveList& legal) const;
+	// What that text is made from, taken out so it can be written later (on another thread) while
+	// the bot goes on deciding; taking it again reuses its room.
+	struct LastReport {
+		std::shared_ptr<const Decision> decision;  // null before any choose_move
+		bool beliefs = false;                     // the tracker had a round
+		CardTracker::Snapshot snapshot;
+	};
+	void take_last_report(LastReport& out) const;
+	static void write_report(RecordText& out, const LastReport& report, const MoveList& legal);
 
 	// The deck the tracker counts against. A tracker that has not seen a deal yet is dropped so the
 	// next one counts against the new deck; one inside a round keeps its deck.
@@ -111,7 +122,6 @@ public:
 	const Personality personality;
 
 private:
-	struct Decision;
 	Decision _decide(const Json& view, const Json& legal_moves);
 	Decision _decide(const GameState& state, int seat, const MoveList& legal);
 	// Scores the offered moves (the dice seeded) and settles the choice.

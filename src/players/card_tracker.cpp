@@ -386,30 +386,16 @@ constexpr RecordKey K_SUIT_LACK{snapshot_keys::SUIT_LACK};
 constexpr RecordKey K_UNSEEN_ACES{snapshot_keys::UNSEEN_ACES};
 constexpr RecordKey K_UNSEEN_TOTAL{snapshot_keys::UNSEEN_TOTAL};
 
-}  // namespace
+// Each value's place in the codes' text order, and for each place the first place of its code
+// (values that share a code sit side by side there).
+struct TextPlaces {
+	std::array<std::uint16_t, CARD_VALUES> of_value{};
+	std::array<std::uint16_t, CARD_VALUES> code_group{};
+};
 
-void CardTracker::write_snapshot(RecordText& out) const {
-	const auto per_seat = [&](const RecordKey& name, auto&& value) {
-		out.key(name);
-		out.begin_array();
-		for (const SeatBeliefs& s : _seats) {
-			out.item();
-			value(s);
-		}
-		out.end_array();
-	};
-	out.begin_object();
-	per_seat(K_ACE_LACK, [&](const SeatBeliefs& s) { out.number(s.ace_lack); });
-	per_seat(K_ACE_SHOWN, [&](const SeatBeliefs& s) { out.number(s.ace_shown); });
-	const auto& order = codes_in_text_order();
-	// Each value's place in that order, and for each place the first place of its code (values that
-	// share a code sit side by side there).
-	struct Places {
-		std::array<std::uint16_t, CARD_VALUES> of_value{};
-		std::array<std::uint16_t, CARD_VALUES> code_group{};
-	};
-	static const Places places = [] {
-		Places p;
+const TextPlaces& text_places() {
+	static const TextPlaces places = [] {
+		TextPlaces p;
 		const auto& in_order = codes_in_text_order();
 		for (std::size_t i = 0; i < in_order.size(); ++i) {
 			p.of_value[in_order[i].second] = static_cast<std::uint16_t>(i);
@@ -418,13 +404,34 @@ void CardTracker::write_snapshot(RecordText& out) const {
 		}
 		return p;
 	}();
-	const auto& place = places.of_value;
-	per_seat(K_CARD_LACK, [&](const SeatBeliefs& s) {
-		// The few values lacked, put in text order; as snapshot(), one entry per code, the largest
-		// count of the values that share it.
-		std::uint16_t found[CARD_VALUES];
+	return places;
+}
+
+}  // namespace
+
+void CardTracker::write_snapshot(RecordText& out) const {
+	Snapshot snapshot;
+	take_snapshot(snapshot);
+	write_snapshot(out, snapshot);
+}
+
+void CardTracker::take_snapshot(Snapshot& out) const {
+	const auto& place = text_places().of_value;
+	out.seats.resize(_seats.size());
+	out.lacks.clear();
+	for (std::size_t seat = 0; seat < _seats.size(); ++seat) {
+		const SeatBeliefs& s = _seats[seat];
+		Snapshot::Seat& to = out.seats[seat];
+		to.suit_lack = s.suit_lack;
+		to.ace_lack = s.ace_lack;
+		to.ace_shown = s.ace_shown;
+		to.jack_lack = s.jack_lack;
+		to.penalty_lack = s.penalty_lack;
+		to.lacks_from = static_cast<std::uint32_t>(out.lacks.size());
+		// The few values lacked, put in text order. Most counts are zero: blocks of them are
+		// passed over with one test.
+		const std::size_t first_lack = out.lacks.size();
 		std::size_t count = 0;
-		// Most counts are zero: blocks of them are passed over with one test.
 		constexpr int BLOCK = 16;
 		static_assert(CARD_VALUES % BLOCK == 0);
 		const auto kinds = static_cast<std::size_t>(s.card_lack_kinds);
@@ -438,21 +445,47 @@ void CardTracker::write_snapshot(RecordText& out) const {
 			}
 			for (int c = first; c < first + BLOCK; ++c) {
 				if (s.card_lack[c] > 0) {
-					std::size_t i = count++;
-					const std::uint16_t at = place[static_cast<std::size_t>(c)];
-					for (; i > 0 && found[i - 1] > at; --i) {
-						found[i] = found[i - 1];
+					const Snapshot::Lack lack{place[static_cast<std::size_t>(c)], s.card_lack[c]};
+					out.lacks.push_back(lack);
+					std::size_t i = first_lack + count++;
+					for (; i > first_lack && out.lacks[i - 1].place > lack.place; --i) {
+						out.lacks[i] = out.lacks[i - 1];
 					}
-					found[i] = at;
+					out.lacks[i] = lack;
 				}
 			}
 		}
+		to.lacks_count = static_cast<std::uint32_t>(count);
+	}
+	out.unseen = _unseen;
+	out.exact_unseen = _exact_unseen;
+}
+
+void CardTracker::write_snapshot(RecordText& out, const Snapshot& snapshot) {
+	const auto per_seat = [&](const RecordKey& name, auto&& value) {
+		out.key(name);
+		out.begin_array();
+		for (const Snapshot::Seat& s : snapshot.seats) {
+			out.item();
+			value(s);
+		}
+		out.end_array();
+	};
+	out.begin_object();
+	per_seat(K_ACE_LACK, [&](const Snapshot::Seat& s) { out.number(s.ace_lack); });
+	per_seat(K_ACE_SHOWN, [&](const Snapshot::Seat& s) { out.number(s.ace_shown); });
+	const auto& order = codes_in_text_order();
+	const auto& group = text_places().code_group;
+	per_seat(K_CARD_LACK, [&](const Snapshot::Seat& s) {
+		// As snapshot(), one entry per code, the largest count of the values that share it.
+		const Snapshot::Lack* found = snapshot.lacks.data() + s.lacks_from;
+		const std::size_t count = s.lacks_count;
 		out.begin_object();
 		for (std::size_t i = 0; i < count; ++i) {
-			const std::string& code = order[found[i]].first;
-			int most = s.card_lack[order[found[i]].second];
-			for (; i + 1 < count && places.code_group[found[i + 1]] == places.code_group[found[i]]; ++i) {
-				most = std::max(most, s.card_lack[order[found[i + 1]].second]);
+			const std::string& code = order[found[i].place].first;
+			int most = found[i].count;
+			for (; i + 1 < count && group[found[i + 1].place] == group[found[i].place]; ++i) {
+				most = std::max(most, found[i + 1].count);
 			}
 			out.key(code);
 			out.number(most);
@@ -460,9 +493,9 @@ void CardTracker::write_snapshot(RecordText& out) const {
 		out.end_object();
 	});
 	out.key(K_EXACT_UNSEEN);
-	out.boolean(_exact_unseen);
-	per_seat(K_JACK_LACK, [&](const SeatBeliefs& s) { out.number(s.jack_lack); });
-	per_seat(K_PENALTY_LACK, [&](const SeatBeliefs& s) { out.number(s.penalty_lack); });
+	out.boolean(snapshot.exact_unseen);
+	per_seat(K_JACK_LACK, [&](const Snapshot::Seat& s) { out.number(s.jack_lack); });
+	per_seat(K_PENALTY_LACK, [&](const Snapshot::Seat& s) { out.number(s.penalty_lack); });
 	// The suits by their letters' text order (the letters are distinct).
 	static const std::array<Suit, SUIT_NB> suit_order = [] {
 		std::array<Suit, SUIT_NB> suits{};
@@ -472,7 +505,7 @@ void CardTracker::write_snapshot(RecordText& out) const {
 		std::stable_sort(suits.begin(), suits.end(), [](Suit a, Suit b) { return suit_letter(a) < suit_letter(b); });
 		return suits;
 	}();
-	per_seat(K_SUIT_LACK, [&](const SeatBeliefs& s) {
+	per_seat(K_SUIT_LACK, [&](const Snapshot::Seat& s) {
 		out.begin_object();
 		for (Suit suit : suit_order) {
 			if (s.suit_lack[suit] > 0) {
@@ -485,11 +518,15 @@ void CardTracker::write_snapshot(RecordText& out) const {
 	out.key(K_UNSEEN_ACES);
 	int unseen_aces = 0;
 	for (int c = 0; c < FIRST_JOKER; ++c) {
-		unseen_aces += rank_of(static_cast<Card>(c)) == RANK_A ? _unseen[c] : 0;
+		unseen_aces += rank_of(static_cast<Card>(c)) == RANK_A ? snapshot.unseen[c] : 0;
 	}
 	out.number(unseen_aces);
 	out.key(K_UNSEEN_TOTAL);
-	out.number(unseen_total());
+	int unseen_total = 0;
+	for (int n : snapshot.unseen) {
+		unseen_total += n;
+	}
+	out.number(unseen_total);
 	out.end_object();
 }
 

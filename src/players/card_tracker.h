@@ -4,6 +4,7 @@
 // penalties taken while a matching card would have served. Every lack count is a belief, not a
 // proof (a seat may draw by choice), counts only grow within a round and start again at each deal.
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,30 @@ public:
 	Json snapshot() const;
 	// The snapshot's text, as a capture holds it, without building the dictionary.
 	void write_snapshot(RecordText& out) const;
+
+	// What the snapshot's text is made from, copied out so the text can be written later (on
+	// another thread) while the tracker goes on. Its lists keep their room when taken again.
+	struct Snapshot {
+		struct Seat {
+			std::array<int, SUIT_NB> suit_lack{};
+			int ace_lack = 0;
+			int ace_shown = 0;
+			int jack_lack = 0;
+			int penalty_lack = 0;
+			std::uint32_t lacks_from = 0;  // the seat's run in lacks
+			std::uint32_t lacks_count = 0;
+		};
+		struct Lack {
+			std::uint16_t place = 0;  // the value's place in the codes' text order
+			int count = 0;
+		};
+		std::vector<Seat> seats;
+		std::vector<Lack> lacks;  // per seat, in text order
+		std::array<int, CARD_VALUES> unseen{};
+		bool exact_unseen = true;
+	};
+	void take_snapshot(Snapshot& out) const;
+	static void write_snapshot(RecordText& out, const Snapshot& snapshot);
 
 	const HouseRules rules;
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,48 @@ TEST_F(WriterFolders, ADroppedWriterLeavesNoFileAndNoThread) {
 			EXPECT_FALSE(fs::exists(fresh));
 			EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{});
 			EXPECT_EQ(thread_count(), threads_before);
+		}
+	}
+}
+
+// A recorder streaming into a writer, both dropped before the record's finish (the run cut short,
+// or played out), in either order: the recorder's thread and the writer's are gone, no file is left
+// and the old one is kept. (Dropping the writer first takes it out of the recorder; the sanitizer
+// build would see a late write into it.)
+TEST_F(WriterFolders, ARecorderAndItsWriterDroppedMidGameLeaveNoFileAndNoThread) {
+	const std::size_t threads_before = thread_count();
+	const kadi::HouseRules rules;
+	// Actions played: the run cut inside the first round, and the whole match.
+	const int cut_after[] = {5, MatchRunner::MAX_ACTIONS};
+	for (const auto& [where, folder] : folders()) {
+		for (const int actions : cut_after) {
+			for (const bool writer_first : {false, true}) {
+				SCOPED_TRACE(std::string(where) + ", cut after " + std::to_string(actions) +
+				             (writer_first ? ", writer dropped first" : ", recorder dropped first"));
+				const fs::path kept = folder / "kept.json";
+				{
+					std::ofstream old(kept, std::ios::binary | std::ios::trunc);
+					old << "the old capture";
+				}
+				auto writer = std::make_unique<CaptureWriter>(kept);
+				auto recorder = std::make_unique<CaptureRecorder>();
+				recorder->stream_to(writer.get(), 1);
+				BotTable table = bot_table(7, 4);
+				recorder->begin(7, table.names, table.personalities, rules, kadi::capture_modes::MATCH);
+				const MatchRunner::Outcome outcome =
+					MatchRunner::play_match(table.players, 7, rules, actions, false, false, recorder.get());
+				EXPECT_EQ(outcome.completed, actions == MatchRunner::MAX_ACTIONS);
+				if (writer_first) {
+					writer.reset();
+					recorder.reset();
+				} else {
+					recorder.reset();
+					writer.reset();
+				}
+				EXPECT_EQ(kadi::file_contents(kept), "the old capture");
+				EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{});
+				EXPECT_EQ(thread_count(), threads_before);
+			}
 		}
 	}
 }
