@@ -70,20 +70,11 @@ void BM_SelfPlayMatchesWithCapture(benchmark::State& state) { play_series(state,
 
 // Wall time is what a user waits for; the CPU figure is the whole process's, so work moved to
 // another thread still counts.
-BENCHMARK(BM_SelfPlayMatches)
-	->Arg(SERIES)
-	->Arg(10 * SERIES)
-	->Unit(benchmark::kMillisecond)
-	->MinTime(2.0)
-	->UseRealTime()
-	->MeasureProcessCPUTime();
-BENCHMARK(BM_SelfPlayMatchesWithCapture)
-	->Arg(SERIES)
-	->Arg(10 * SERIES)
-	->Unit(benchmark::kMillisecond)
-	->MinTime(2.0)
-	->UseRealTime()
-	->MeasureProcessCPUTime();
+void series_runs(benchmark::internal::Benchmark* run) {
+	run->Arg(SERIES)->Arg(10 * SERIES)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+}
+BENCHMARK(BM_SelfPlayMatches)->Apply(series_runs);
+BENCHMARK(BM_SelfPlayMatchesWithCapture)->Apply(series_runs);
 
 // The floor under the capture series: the writer putting the same bytes into a new file (opening,
 // the revision stamp and weights digest, the write, the flush to disk and the rename) with no game
