@@ -2,7 +2,6 @@
 // the other on a table that stands still, each caught a few frames after it fired and laid out as
 // one contact sheet. It runs on scratch settings in English, so the player's own settings never
 // change what it shows, and removes them again at the end.
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -128,11 +127,9 @@ QCoro::Task<int> gallery(Harness& harness, QPointer<TableScreen> table) {
 		}
 		cells.push_back(fit_cell(shot, CELL_WIDTH));
 		harness.out(std::string(NAME_LINE) + std::string(effect.name));
-		const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(FADE_LIMIT_SECONDS);
-		while (director->particle_load() > 0 && std::chrono::steady_clock::now() < give_up) {
-			if (!co_await harness.frames(1, table) || !director) {
-				co_return FAILED_EXIT;
-			}
+		const std::function<bool()> alive = [&director] { return director && director->particle_load() > 0; };
+		if (!co_await harness.frames_while(alive, FADE_LIMIT_SECONDS) || !table || !director) {
+			co_return FAILED_EXIT;
 		}
 	}
 

@@ -206,13 +206,21 @@ QCoro::Task<QPointer<TableScreen>> Harness::settled_table(double settle, Table v
 	if (!co_await seconds(settle, table)) {
 		co_return QPointer<TableScreen>();
 	}
-	const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(LAND_SECONDS);
-	while (table->in_motion() && std::chrono::steady_clock::now() < give_up) {
-		if (!co_await frames(1, table)) {
-			co_return QPointer<TableScreen>();
-		}
+	const std::function<bool()> flying = [&table] { return table && table->in_motion(); };
+	if (!co_await frames_while(flying, LAND_SECONDS) || !table) {
+		co_return QPointer<TableScreen>();
 	}
 	co_return table;
+}
+
+QCoro::Task<bool> Harness::frames_while(std::function<bool()> busy, double limit) {
+	const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+	while (busy() && std::chrono::steady_clock::now() < give_up) {
+		if (!co_await frames(1)) {
+			co_return false;
+		}
+	}
+	co_return !_ending;
 }
 
 QCoro::Task<bool> Harness::seconds(double seconds) {

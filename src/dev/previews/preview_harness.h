@@ -120,6 +120,10 @@ public:
 	// (the tool must stop).
 	QCoro::Task<bool> frames(int count);
 	QCoro::Task<bool> seconds(double seconds);
+	// Frame after frame while busy() holds, for at most limit seconds on the real clock (then the
+	// caller goes on as if it had stopped); false when the run is ending. Pass a named function:
+	// GCC 12 mishandles temporaries in an awaited expression.
+	QCoro::Task<bool> frames_while(std::function<bool()> busy, double limit);
 	// The same waits, then also whether the screen a tool stages is still there. The pointer is the
 	// caller's own (it outlives the wait), so the call makes no temporary: GCC 12 mishandles
 	// temporaries in an awaited expression.
