@@ -6,6 +6,7 @@
 // the file's own cost without the games, and last the resident peak of a 1,000-match quiet series.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,6 +28,13 @@ using namespace kadi;
 constexpr std::int64_t SERIES = 20;  // matches in the short series (and in the floor's)
 constexpr std::int64_t FIRST_SEED = 2026;
 
+// The calling thread's own CPU time, in milliseconds.
+double thread_cpu_ms() {
+	timespec now{};
+	::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void play_series(benchmark::State& state, bool capture) {
 	const std::int64_t series = state.range(0);
 	const std::filesystem::path file =
@@ -39,6 +47,7 @@ void play_series(benchmark::State& state, bool capture) {
 	options.capture = capture;
 	options.capture_path = file.string();
 	std::int64_t seed = FIRST_SEED;
+	double series_thread_ms = 0.0;
 	for (auto _ : state) {
 		if (capture) {
 			// A series writes a new file: the last iteration's file goes untimed, or its deletion
@@ -52,7 +61,9 @@ void play_series(benchmark::State& state, bool capture) {
 		seed += series;
 		std::ostringstream out;
 		std::ostringstream err;
+		const double cpu_before = thread_cpu_ms();
 		const int code = run_play_bots(options, out, err);
+		series_thread_ms += thread_cpu_ms() - cpu_before;
 		if (code != PLAY_BOTS_OK) {
 			state.SkipWithError(err.str().c_str());
 			break;
@@ -61,6 +72,8 @@ void play_series(benchmark::State& state, bool capture) {
 	}
 	state.SetItemsProcessed(state.iterations() * series);
 	state.SetLabel("items/s = whole matches per second");
+	// The series' own thread alone, against the process's CPU figure: what the game itself spent.
+	state.counters["series_thread_cpu_ms"] = benchmark::Counter(series_thread_ms, benchmark::Counter::kAvgIterations);
 	std::error_code ec;
 	std::filesystem::remove(file, ec);
 }

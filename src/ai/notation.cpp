@@ -233,6 +233,69 @@ constexpr std::size_t TEXT_CHUNK = CaptureRecorder::STREAM_CHUNK;
 // A new buffer's room: a chunk and the round that ends it, so it seldom grows.
 constexpr std::size_t BUFFER_ROOM = 2 * CaptureRecorder::STREAM_CHUNK;
 
+// Text buffers and direct-write blocks kept across writers and recorders in the process: a series
+// of captures would otherwise take fresh pages (each one faulted in and zeroed by the kernel) for
+// every one of them. A few of each are kept (at most some megabytes); the rest are freed.
+constexpr std::size_t KEPT_BUFFERS = 8;
+constexpr std::size_t KEPT_BUFFER_ROOM = 4 * BUFFER_ROOM;
+constexpr std::size_t KEPT_BLOCKS = 2;
+
+struct AlignedFree {
+	void operator()(char* p) const { ::operator delete[](p, std::align_val_t{DIRECT_ALIGN}); }
+};
+using Block = std::unique_ptr<char[], AlignedFree>;
+
+class Kept {
+public:
+	static Kept& one() {
+		static Kept kept;
+		return kept;
+	}
+	// A kept buffer, or an empty one.
+	TextBuffer buffer() {
+		const std::lock_guard<std::mutex> hold(_lock);
+		if (_buffers.empty()) {
+			return {};
+		}
+		TextBuffer buffer = std::move(_buffers.back());
+		_buffers.pop_back();
+		return buffer;
+	}
+	void keep(TextBuffer buffer) {
+		// A buffer that grew for a whole record held in memory is not worth keeping.
+		if (buffer.data() == nullptr || buffer.size() > KEPT_BUFFER_ROOM) {
+			return;
+		}
+		const std::lock_guard<std::mutex> hold(_lock);
+		if (_buffers.size() < KEPT_BUFFERS) {
+			_buffers.push_back(std::move(buffer));
+		}
+	}
+	Block block() {
+		const std::lock_guard<std::mutex> hold(_lock);
+		if (_blocks.empty()) {
+			return Block(new (std::align_val_t{DIRECT_ALIGN}) char[DIRECT_BLOCK]);
+		}
+		Block block = std::move(_blocks.back());
+		_blocks.pop_back();
+		return block;
+	}
+	void keep(Block block) {
+		if (!block) {
+			return;
+		}
+		const std::lock_guard<std::mutex> hold(_lock);
+		if (_blocks.size() < KEPT_BLOCKS) {
+			_blocks.push_back(std::move(block));
+		}
+	}
+
+private:
+	std::mutex _lock;
+	std::vector<TextBuffer> _buffers;
+	std::vector<Block> _blocks;
+};
+
 }  // namespace
 
 // The temporary file and the thread writing it: the file's head first (its revision stamp takes a
@@ -257,6 +320,7 @@ public:
 		if (_fd >= 0) {
 			::close(_fd);
 		}
+		_keep_memory();
 	}
 	Stream(const Stream&) = delete;
 	Stream& operator=(const Stream&) = delete;
@@ -276,7 +340,8 @@ public:
 				return buffer;
 			}
 		}
-		return TextBuffer(BUFFER_ROOM);
+		TextBuffer kept = Kept::one().buffer();
+		return kept.data() != nullptr ? std::move(kept) : TextBuffer(BUFFER_ROOM);
 	}
 	// The first size bytes of buffer go to the file after everything pushed before.
 	void push(TextBuffer buffer, std::size_t size) {
@@ -298,6 +363,7 @@ public:
 		_thread.join();
 		const bool closed = ::close(_fd) == 0;
 		_fd = -1;
+		_keep_memory();
 		return !_failed && closed;
 	}
 
@@ -307,6 +373,19 @@ private:
 		std::size_t size = 0;
 	};
 	enum class End { NONE, FINISH, DROP };
+
+	// Once the thread is done: its buffers and block go to the next writer.
+	void _keep_memory() {
+		for (TextBuffer& buffer : _spares) {
+			Kept::one().keep(std::move(buffer));
+		}
+		_spares.clear();
+		for (Chunk& chunk : _queue) {
+			Kept::one().keep(std::move(chunk.buffer));
+		}
+		_queue.clear();
+		Kept::one().keep(std::move(_stage));
+	}
 
 	void _run() {
 		_work();
@@ -366,7 +445,7 @@ private:
 		if (flags < 0 || ::fcntl(_fd, F_SETFL, flags | O_DIRECT) != 0) {
 			return;
 		}
-		_stage.reset(new (std::align_val_t{DIRECT_ALIGN}) char[DIRECT_BLOCK]);
+		_stage = Kept::one().block();
 		_direct = true;
 	}
 	void _stop_direct() {
@@ -460,10 +539,6 @@ private:
 		}
 	}
 
-	struct AlignedFree {
-		void operator()(char* p) const { ::operator delete[](p, std::align_val_t{DIRECT_ALIGN}); }
-	};
-
 	int _fd;
 	std::mutex _lock;
 	std::condition_variable _wake;      // the thread's: a chunk or the end came
@@ -479,7 +554,7 @@ private:
 	std::uint64_t _written = 0;  // bytes on the file (its offset)
 	std::uint64_t _synced = 0;
 	bool _direct = false;
-	std::unique_ptr<char[], AlignedFree> _stage;  // the block being filled, when writing direct
+	Block _stage;  // the block being filled, when writing direct
 	std::size_t _staged = 0;
 	std::thread _thread;  // last, so it starts with everything above made
 };
@@ -613,8 +688,18 @@ constexpr RecordKey K_ENTRY_PUBLIC{record_keys::PUBLIC};
 struct CaptureRecorder::Entry {
 	enum class Kind { BEGIN, DEAL, ACTION, ROUND_END, FINISH };
 	Kind kind = Kind::BEGIN;
-	GameState state;  // the deal, the state an action was chosen in, or a round's end
-	// An action.
+	// The deal or a round's end: made at the first such call on this entry, reused after (a whole
+	// state is kilobytes, an action's entry needs none of it).
+	std::unique_ptr<GameState> state;
+	void keep_state(const GameState& from) {
+		if (state) {
+			*state = from;
+		} else {
+			state = std::make_unique<GameState>(from);
+		}
+	}
+	// An action: the actor's view of the state it was chosen in, and the step.
+	SeatView view;
 	int actor = 0;
 	MoveList legal;
 	bool typed = false;  // chosen and events hold the step; else action, decision and batch do
@@ -636,9 +721,9 @@ struct CaptureRecorder::Entry {
 namespace {
 
 // Entries kept: enough that the text side seldom holds the game up, few enough to stay in cache.
-constexpr std::uint64_t RING_ENTRIES = 128;
+constexpr std::uint64_t RING_ENTRIES = 512;
 // The game, when it waits for room, waits until this many entries are free.
-constexpr std::uint64_t RING_BATCH = 32;
+constexpr std::uint64_t RING_BATCH = 128;
 // Each side's counter and flag on a cache line of its own, so neither side's stores slow the
 // other's reads of its own.
 constexpr std::size_t LINE = 64;
@@ -699,11 +784,16 @@ public:
 			_seen_tail = head;
 			return;
 		}
-		_head.store(head);
-		// The text side sleeps once it has caught up, and is woken when a batch has come.
-		if (_text_sleeps.load() && head - _tail.load() >= RING_BATCH) {
-			{ const std::lock_guard<std::mutex> hold(_lock); }
-			_text_wake.notify_one();
+		_head.store(head, std::memory_order_release);
+		// The text side sleeps once it has caught up. Whether it does is looked at once a batch,
+		// behind a full fence: the rest of the time handing over is a plain store, which need not
+		// wait for the entry's own stores to reach the other core.
+		if (head % RING_BATCH == 0) {
+			std::atomic_thread_fence(std::memory_order_seq_cst);
+			if (_text_sleeps.load()) {
+				{ const std::lock_guard<std::mutex> hold(_lock); }
+				_text_wake.notify_one();
+			}
 		}
 	}
 	// Until every entry published is written.
@@ -715,11 +805,9 @@ public:
 		if (_tail.load(std::memory_order_acquire) == head) {
 			return;
 		}
-		_catch_up.store(true);
 		{ const std::lock_guard<std::mutex> hold(_lock); }
 		_text_wake.notify_one();
 		_game_wait([&] { return _tail.load() == head; });
-		_catch_up.store(false);
 	}
 
 private:
@@ -748,11 +836,7 @@ private:
 			if (head == tail) {
 				std::unique_lock<std::mutex> hold(_lock);
 				_text_sleeps.store(true);
-				_text_wake.wait(hold, [&] {
-					const std::uint64_t now = _head.load();
-					return _stop.load() || now - tail >= RING_BATCH ||
-					       (now != tail && (_catch_up.load() || _game_sleeps.load()));
-				});
+				_text_wake.wait(hold, [&] { return _stop.load() || _head.load() != tail; });
 				_text_sleeps.store(false);
 				continue;
 			}
@@ -775,7 +859,6 @@ private:
 	alignas(LINE) std::atomic<std::uint64_t> _head{0};  // entries published
 	std::uint64_t _seen_tail = 0;                       // the game's last look at _tail
 	std::atomic<bool> _game_sleeps{false};
-	std::atomic<bool> _catch_up{false};
 	std::atomic<bool> _stop{false};
 	alignas(LINE) std::atomic<std::uint64_t> _tail{0};  // entries written
 	alignas(LINE) std::atomic<bool> _text_sleeps{false};
@@ -785,7 +868,11 @@ private:
 	std::thread _thread;
 };
 
-CaptureRecorder::CaptureRecorder() : _text(RECORD_DEPTH) { _ring = std::make_unique<Ring>(*this); }
+CaptureRecorder::CaptureRecorder() : _text(RECORD_DEPTH) {
+	TextBuffer kept = Kept::one().buffer();
+	_text.hand_over(kept);
+	_ring = std::make_unique<Ring>(*this);
+}
 
 // What was given is written out first (a writer may still want it), then the thread stops: it
 // writes into the members below.
@@ -795,6 +882,9 @@ CaptureRecorder::~CaptureRecorder() {
 	if (_sink != nullptr) {
 		_sink->_feeder = nullptr;
 	}
+	TextBuffer left;
+	_text.hand_over(left);
+	Kept::one().keep(std::move(left));
 }
 
 CaptureRecorder::Entry& CaptureRecorder::_claim() { return _ring->claim(); }
@@ -834,7 +924,7 @@ void CaptureRecorder::begin(std::int64_t game_seed, const std::vector<std::strin
 void CaptureRecorder::round_dealt(const GameState& dealt) {
 	Entry& entry = _claim();
 	entry.kind = Entry::Kind::DEAL;
-	entry.state = dealt;
+	entry.keep_state(dealt);
 	_publish();
 }
 
@@ -843,7 +933,7 @@ void CaptureRecorder::action_applied(const GameState& before, int actor, const M
                                      const Json& batch) {
 	Entry& entry = _claim();
 	entry.kind = Entry::Kind::ACTION;
-	entry.state = before;
+	entry.view.take(before, actor);
 	entry.actor = actor;
 	copy_moves(entry.legal, legal);
 	entry.typed = chosen != nullptr;
@@ -868,7 +958,7 @@ void CaptureRecorder::action_applied(const GameState& before, int actor, const M
 void CaptureRecorder::round_ended(const GameState& end) {
 	Entry& entry = _claim();
 	entry.kind = Entry::Kind::ROUND_END;
-	entry.state = end;
+	entry.keep_state(end);
 	_publish();
 }
 
@@ -889,14 +979,14 @@ void CaptureRecorder::_write(Entry& entry) {
 			_begin(entry);
 			break;
 		case Entry::Kind::DEAL:
-			_round_dealt(entry.state);
+			_round_dealt(*entry.state);
 			break;
 		case Entry::Kind::ACTION:
 			_action(entry);
 			break;
 		case Entry::Kind::ROUND_END:
 			if (_in_round) {
-				_close_round(entry.state);
+				_close_round(*entry.state);
 			}
 			break;
 		case Entry::Kind::FINISH:
@@ -970,7 +1060,6 @@ void CaptureRecorder::_round_dealt(const GameState& dealt) {
 }
 
 void CaptureRecorder::_action(const Entry& entry) {
-	const GameState& before = entry.state;
 	const int actor = entry.actor;
 	_cutting = false;
 	++_round_actions;
@@ -1000,13 +1089,13 @@ void CaptureRecorder::_action(const Entry& entry) {
 		_text.json(entry.batch);
 	}
 	_text.key(K_ENTRY_HAND);
-	_text.cards(before.hand_of(actor));
+	_text.cards(entry.view.hand());
 	_text.key(K_ENTRY_LEGAL);
 	write_moves(_text, entry.legal);
 	_text.key(K_ENTRY_PLAYER);
 	_text.number(actor);
 	_text.key(K_ENTRY_PUBLIC);
-	write_public_view(_text, before, actor);
+	entry.view.write_public(_text);
 	_text.end_object();
 }
 

@@ -457,7 +457,16 @@ void CardTracker::take_snapshot(Snapshot& out) const {
 		}
 		to.lacks_count = static_cast<std::uint32_t>(count);
 	}
-	out.unseen = _unseen;
+	int aces = 0;
+	for (int c = 0; c < FIRST_JOKER; ++c) {
+		aces += rank_of(static_cast<Card>(c)) == RANK_A ? _unseen[c] : 0;
+	}
+	int total = 0;
+	for (int n : _unseen) {
+		total += n;
+	}
+	out.unseen_aces = aces;
+	out.unseen_total = total;
 	out.exact_unseen = _exact_unseen;
 }
 
@@ -516,17 +525,9 @@ void CardTracker::write_snapshot(RecordText& out, const Snapshot& snapshot) {
 		out.end_object();
 	});
 	out.key(K_UNSEEN_ACES);
-	int unseen_aces = 0;
-	for (int c = 0; c < FIRST_JOKER; ++c) {
-		unseen_aces += rank_of(static_cast<Card>(c)) == RANK_A ? snapshot.unseen[c] : 0;
-	}
-	out.number(unseen_aces);
+	out.number(snapshot.unseen_aces);
 	out.key(K_UNSEEN_TOTAL);
-	int unseen_total = 0;
-	for (int n : snapshot.unseen) {
-		unseen_total += n;
-	}
-	out.number(unseen_total);
+	out.number(snapshot.unseen_total);
 	out.end_object();
 }
 

@@ -71,7 +71,9 @@ public:
 		};
 		std::vector<Seat> seats;
 		std::vector<Lack> lacks;  // per seat, in text order
-		std::array<int, CARD_VALUES> unseen{};
+		// The text reads only these two sums of the unseen counts.
+		int unseen_aces = 0;
+		int unseen_total = 0;
 		bool exact_unseen = true;
 	};
 	void take_snapshot(Snapshot& out) const;

@@ -589,10 +589,70 @@ void write_events(RecordText& out, const EventList& events) {
 	out.end_array();
 }
 
-void write_public_view(RecordText& out, const GameState& s, int seat) {
+void write_public_view(RecordText& out, const GameState& state, int seat) {
+	SeatView view;
+	view.take(state, seat);
+	view.write_public(out);
+}
+
+namespace {
+
+// The used part of a list, copied into room of its own; the list is cut to the room (a state
+// never holds more).
+template <typename Room, typename List>
+std::size_t copy_used(Room& room, const List& list) {
+	const std::size_t n = std::min<std::size_t>(list.size(), room.size());
+	std::copy_n(list.begin(), n, room.begin());
+	return n;
+}
+
+}  // namespace
+
+void SeatView::take(const GameState& s, int seat) {
+	static_assert(SEATS == static_cast<std::size_t>(MAX_SEATS) && CARDS == static_cast<std::size_t>(MAX_CARDS) &&
+	              RECENT == static_cast<std::size_t>(GameState::VISIBLE_DISCARDS));
 	const HouseRules& r = s.rules();
 	const int seats = s.player_count();
-	const bool own_seat = seat >= 0 && seat < seats;
+	_seats = seats;
+	_seat = seat;
+	_awaiting_answer = s.awaiting_answer;
+	_declare_pending = s.declare_pending;
+	_demanded_by = s.demanded_by;
+	_direction = s.direction;
+	_discard_count = static_cast<std::int64_t>(s.discard_pile.size());
+	_draw_count = static_cast<std::int64_t>(s.draw_pile.size());
+	_jump_pending = s.jump_pending;
+	_penalty_from = s.penalty_from;
+	_penalty_stack = s.penalty_stack;
+	_pending_finisher = s.pending_finisher;
+	_phase = static_cast<int>(s.phase);
+	_turn = s.current;
+	_winner = s.winner;
+	_demanded_card = s.demanded_card;
+	_demanded_suit = s.demanded_suit;
+	_top_card = s.top_card();
+	_cardless_play = r.cardless_play;
+	_declare_window = r.kadi_declare_window;
+	_knockout = r.knockout;
+	_pick_and_play = r.pick_and_play;
+	_specials_can_finish = r.specials_can_finish;
+	_on_kadi = seat >= 0 && seat < seats && KadiEngine::on_kadi(s, seat);
+	for (std::size_t i = 0; i < static_cast<std::size_t>(seats) && i < SEATS; ++i) {
+		_eliminated[i] = s.eliminated[i];
+		_kadi_called[i] = s.kadi_called[i];
+		_hand_counts[i] = static_cast<std::int64_t>(s.hands[i].size());
+		_scores[i] = s.scores[i];
+	}
+	_catch_size = copy_used(_catch_candidates, s.catch_candidates);
+	_finishers_size = copy_used(_penalty_finishers, s.penalty_finishers);
+	_adders_size = copy_used(_penalty_adders, s.penalty_adders);
+	_penalty_size = copy_used(_penalty_cards, s.penalty_cards);
+	_recent_size = copy_used(_recent, s.recent_discards());
+	_hand_size = seat >= 0 && seat < seats ? copy_used(_hand, s.hand_of(seat)) : 0;
+}
+
+void SeatView::write_public(RecordText& out) const {
+	const int seats = std::min<int>(_seats, static_cast<int>(SEATS));
 	const auto integer = [&out](const RecordKey& name, std::int64_t value) {
 		out.key(name);
 		out.number(value);
@@ -602,51 +662,51 @@ void write_public_view(RecordText& out, const GameState& s, int seat) {
 		out.boolean(value);
 	};
 	out.begin_object();
-	integer(K_AWAITING_ANSWER, s.awaiting_answer);
-	flag(K_CARDLESS_PLAY, r.cardless_play);
+	integer(K_AWAITING_ANSWER, _awaiting_answer);
+	flag(K_CARDLESS_PLAY, _cardless_play);
 	out.key(K_CATCH_CANDIDATES);
-	write_small_ints(out, s.catch_candidates);
-	integer(K_DECLARE_PENDING, s.declare_pending);
-	flag(K_DECLARE_WINDOW, r.kadi_declare_window);
-	integer(K_DEMANDED_BY, s.demanded_by);
+	write_small_ints(out, std::span<const std::int8_t>(_catch_candidates.data(), _catch_size));
+	integer(K_DECLARE_PENDING, _declare_pending);
+	flag(K_DECLARE_WINDOW, _declare_window);
+	integer(K_DEMANDED_BY, _demanded_by);
 	out.key(K_DEMANDED_CARD);
-	out.card(s.demanded_card);
+	out.card(_demanded_card);
 	out.key(K_DEMANDED_SUIT);
-	out.string(suit_letter(s.demanded_suit));
-	integer(K_DIRECTION, s.direction);
-	integer(K_DISCARD_COUNT, static_cast<std::int64_t>(s.discard_pile.size()));
-	integer(K_DRAW_COUNT, static_cast<std::int64_t>(s.draw_pile.size()));
+	out.string(suit_letter(static_cast<Suit>(_demanded_suit)));
+	integer(K_DIRECTION, _direction);
+	integer(K_DISCARD_COUNT, _discard_count);
+	integer(K_DRAW_COUNT, _draw_count);
 	out.key(K_ELIMINATED);
-	write_seat_values(out, seats, [&](std::size_t i) { out.boolean(s.eliminated[i]); });
+	write_seat_values(out, seats, [&](std::size_t i) { out.boolean(_eliminated[i]); });
 	out.key(K_HAND_COUNTS);
-	write_seat_values(out, seats, [&](std::size_t i) { out.number(static_cast<std::int64_t>(s.hands[i].size())); });
-	integer(K_JUMP_PENDING, s.jump_pending);
+	write_seat_values(out, seats, [&](std::size_t i) { out.number(_hand_counts[i]); });
+	integer(K_JUMP_PENDING, _jump_pending);
 	out.key(K_KADI_CALLED);
-	write_seat_values(out, seats, [&](std::size_t i) { out.boolean(s.kadi_called[i]); });
-	flag(K_KNOCKOUT, r.knockout);
-	flag(K_ON_KADI, own_seat && KadiEngine::on_kadi(s, seat));
+	write_seat_values(out, seats, [&](std::size_t i) { out.boolean(_kadi_called[i]); });
+	flag(K_KNOCKOUT, _knockout);
+	flag(K_ON_KADI, _on_kadi);
 	out.key(K_PENALTY_ADDERS);
-	write_small_ints(out, s.penalty_adders);
+	write_small_ints(out, std::span<const std::int8_t>(_penalty_adders.data(), _adders_size));
 	out.key(K_PENALTY_CARDS);
-	out.cards(s.penalty_cards);
+	out.cards(std::span<const Card>(_penalty_cards.data(), _penalty_size));
 	out.key(K_PENALTY_FINISHERS);
-	write_small_ints(out, s.penalty_finishers);
-	integer(K_PENALTY_FROM, s.penalty_from);
-	integer(K_PENALTY_STACK, s.penalty_stack);
-	integer(K_PENDING_FINISHER, s.pending_finisher);
-	integer(K_PHASE, static_cast<int>(s.phase));
-	flag(K_PICK_AND_PLAY, r.pick_and_play);
-	integer(K_PLAYER_COUNT, seats);
+	write_small_ints(out, std::span<const std::int8_t>(_penalty_finishers.data(), _finishers_size));
+	integer(K_PENALTY_FROM, _penalty_from);
+	integer(K_PENALTY_STACK, _penalty_stack);
+	integer(K_PENDING_FINISHER, _pending_finisher);
+	integer(K_PHASE, _phase);
+	flag(K_PICK_AND_PLAY, _pick_and_play);
+	integer(K_PLAYER_COUNT, _seats);
 	out.key(K_RECENT_DISCARDS);
-	out.cards(s.recent_discards());
+	out.cards(std::span<const Card>(_recent.data(), _recent_size));
 	out.key(K_SCORES);
-	write_seat_values(out, seats, [&](std::size_t i) { out.number(s.scores[i]); });
-	integer(K_SEAT, seat);
-	flag(K_SPECIALS_CAN_FINISH, r.specials_can_finish);
+	write_seat_values(out, seats, [&](std::size_t i) { out.number(_scores[i]); });
+	integer(K_SEAT, _seat);
+	flag(K_SPECIALS_CAN_FINISH, _specials_can_finish);
 	out.key(K_TOP_CARD);
-	out.card(s.top_card());
-	integer(K_TURN, s.current);
-	integer(K_WINNER, s.winner);
+	out.card(_top_card);
+	integer(K_TURN, _turn);
+	integer(K_WINNER, _winner);
 	out.end_object();
 }
 

@@ -5,6 +5,7 @@
 // caller in ascending byte order, the writer puts the separators, line breaks and indentation as
 // the dump does ("{}" and "[]" when empty, ": " after a key, ",\n" and tabs between entries).
 // Values that only exist as dictionaries are written with json(), which sorts as it goes.
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -278,5 +279,63 @@ void write_moves(RecordText& out, const MoveList& moves);
 void write_events(RecordText& out, const EventList& events);
 // The seat's view without its "hand", as a capture's "public" holds it.
 void write_public_view(RecordText& out, const GameState& state, int seat);
+
+// What a seat's public view and its hand are written from, copied out of a state for writing
+// later: only the used part of each list is copied, so taking one touches a few hundred bytes
+// where a whole state is some kilobytes.
+class SeatView {
+public:
+	void take(const GameState& state, int seat);
+	std::span<const Card> hand() const { return {_hand.data(), _hand_size}; }
+	// The same text as write_public_view(out, state, seat) of the state it was taken from.
+	void write_public(RecordText& out) const;
+
+private:
+	static constexpr std::size_t SEATS = 8;
+	static constexpr std::size_t CARDS = 512;
+	static constexpr std::size_t RECENT = 5;
+
+	std::int64_t _awaiting_answer = 0;
+	std::int64_t _declare_pending = 0;
+	std::int64_t _demanded_by = 0;
+	std::int64_t _direction = 0;
+	std::int64_t _discard_count = 0;
+	std::int64_t _draw_count = 0;
+	std::int64_t _jump_pending = 0;
+	std::int64_t _penalty_from = 0;
+	std::int64_t _penalty_stack = 0;
+	std::int64_t _pending_finisher = 0;
+	std::int64_t _phase = 0;
+	std::int64_t _turn = 0;
+	std::int64_t _winner = 0;
+	int _seats = 0;
+	int _seat = 0;
+	Card _demanded_card = 0;
+	Card _top_card = 0;
+	std::uint8_t _demanded_suit = 0;
+	bool _cardless_play = false;
+	bool _declare_window = false;
+	bool _knockout = false;
+	bool _pick_and_play = false;
+	bool _specials_can_finish = false;
+	bool _on_kadi = false;
+	std::array<bool, SEATS> _eliminated{};
+	std::array<bool, SEATS> _kadi_called{};
+	std::array<std::int64_t, SEATS> _hand_counts{};
+	std::array<std::int64_t, SEATS> _scores{};
+	std::size_t _catch_size = 0;
+	std::size_t _finishers_size = 0;
+	std::size_t _adders_size = 0;
+	std::size_t _penalty_size = 0;
+	std::size_t _recent_size = 0;
+	std::size_t _hand_size = 0;
+	std::array<std::int8_t, SEATS> _catch_candidates{};
+	std::array<std::int8_t, SEATS> _penalty_finishers{};
+	std::array<Card, RECENT> _recent{};
+	// The long lists last, their unused room never touched.
+	std::array<std::int8_t, CARDS> _penalty_adders;
+	std::array<Card, CARDS> _penalty_cards;
+	std::array<Card, CARDS> _hand;
+};
 
 }  // namespace kadi
