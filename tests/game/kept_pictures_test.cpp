@@ -338,6 +338,103 @@ TEST_F(KeptPicturesTest, AMovingItemLooksAsItDoesOnceItStandsStill) {
 	}
 }
 
+// A laid picture is drawn only across the columns that hold something: those columns must hold
+// every pixel that is not clear, and be no wider than that, in every run of lines.
+TEST_F(KeptPicturesTest, ALaidPictureKnowsWhereItHoldsSomething) {
+	struct Case {
+		const char* name;
+		QSize size;
+		std::vector<QPoint> dots;
+		double turn;
+	};
+	const std::vector<Case> cases = {
+		{"clear", QSize(40, 40), {}, 0.0},
+		{"one pixel", QSize(37, 50), {QPoint(20, 33)}, 0.0},
+		{"far corners", QSize(64, 40), {QPoint(0, 0), QPoint(63, 39), QPoint(30, 17)}, 0.0},
+		{"turned card", QSize(150, 181), {}, 20.0},
+		{"card turned back", QSize(150, 181), {}, -7.5},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		QImage image = blank(c.size);
+		for (const QPoint dot : c.dots) {
+			image.setPixel(dot, qRgba(0, 0, 0, 1));
+		}
+		if (c.turn != 0.0) {
+			QPainter painter(&image);
+			painter.setRenderHint(QPainter::Antialiasing, true);
+			painter.translate(c.size.width() / 2.0, c.size.height() / 2.0);
+			painter.rotate(c.turn);
+			QPainterPath path;
+			path.addRoundedRect(QRectF(-52, -75, 104, 150), 6, 6);
+			painter.fillPath(path, QColor(0, 0, 0, 90));
+		}
+		const std::vector<kadi::TintEffect::Span> spans = kadi::TintEffect::spans_of(image);
+		const int lines = kadi::TintEffect::SPAN_LINES;
+		ASSERT_EQ(spans.size(), static_cast<std::size_t>((c.size.height() + lines - 1) / lines));
+		for (std::size_t run = 0; run < spans.size(); ++run) {
+			const kadi::TintEffect::Span span = spans[run];
+			bool at_left = false;
+			bool at_right = false;
+			for (int y = static_cast<int>(run) * lines; y < std::min(c.size.height(), static_cast<int>(run + 1) * lines); ++y) {
+				for (int x = 0; x < c.size.width(); ++x) {
+					if (qAlpha(image.pixel(x, y)) != 0) {
+						EXPECT_TRUE(x >= span.left && x < span.right) << x << "," << y;
+					}
+				}
+				at_left = at_left || (span.left < span.right && qAlpha(image.pixel(span.left, y)) != 0);
+				at_right = at_right || (span.left < span.right && qAlpha(image.pixel(span.right - 1, y)) != 0);
+			}
+			EXPECT_EQ(at_left, span.left < span.right) << "run " << run;
+			EXPECT_EQ(at_right, span.left < span.right) << "run " << run;
+		}
+	}
+	EXPECT_TRUE(kadi::TintEffect::spans_of(QImage(10, 10, QImage::Format_ARGB32)).empty());
+}
+
+// A still card, turned, is blitted from its laid picture with the clear sides left out: every
+// pixel the card covers when drawn straight (on its first frame, moving) it still covers.
+TEST_F(KeptPicturesTest, ATurnedCardStandingStillShowsAllItHolds) {
+	// How many pixels the first picture covers that the second leaves clear.
+	const auto lost = [](const QImage& drawn, const QImage& kept) {
+		int count = 0;
+		for (int y = 0; y < drawn.height(); ++y) {
+			for (int x = 0; x < drawn.width(); ++x) {
+				count += qAlpha(drawn.pixel(x, y)) != 0 && qAlpha(kept.pixel(x, y)) == 0;
+			}
+		}
+		return count;
+	};
+	for (const double zoom : {1.0, 1.5}) {
+		// Turns at which the two roads cover the same pixels (at some others, 20 or 45 degrees, they
+		// differ by rounding at the rim on both sides, with or without the sides left out).
+		for (const double angle : {-7.5, 0.0, 2.5, 11.0}) {
+			SCOPED_TRACE(testing::Message() << "zoom " << zoom << " angle " << angle);
+			scene->clear();
+			auto* card = new kadi::CardView(QStringLiteral("QS"));
+			scene->addItem(card);
+			kadi::keep_card_picture(card, zoom);
+			kadi::TintEffect::of(card)->set_tint(QVector3D(1.1f, 1.0f, 0.9f));
+			card->setPos(70.4, 60.6);
+			card->setRotation(angle);
+			const QSize size(static_cast<int>(260 * zoom), static_cast<int>(280 * zoom));
+			const auto draw = [&] {
+				QImage image(size, QImage::Format_ARGB32_Premultiplied);
+				image.fill(Qt::transparent);
+				QPainter painter(&image);
+				scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), QRectF(0, 0, 260, 280));
+				return image;
+			};
+			const QImage moving = draw();
+			const QImage still = draw();
+			EXPECT_GT(alpha_sum(moving), 0.0);
+			EXPECT_EQ(lost(moving, still), 0);
+			EXPECT_EQ(lost(still, moving), 0);
+			EXPECT_EQ(still, draw());
+		}
+	}
+}
+
 // A swaying card comes back to the same turns, and is drawn from poses laid down once, each at its
 // turn rounded to a step that moves no corner by more than a fraction of a pixel. Every frame must
 // still show the card where it truly stands (as a card drawn there for the first time shows it),

@@ -87,12 +87,50 @@ void blit_in_bands(QPainter& painter, QPoint at, const Picture& picture) {
 	}
 }
 
+}  // namespace
+
+std::vector<TintEffect::Span> TintEffect::spans_of(const QImage& picture) {
+	// Lines are read from their ends inwards, so a picture costs about its clear pixels.
+	std::vector<Span> spans;
+	if (picture.format() != QImage::Format_ARGB32_Premultiplied) {
+		return spans;
+	}
+	const int width = picture.width();
+	for (int top = 0; top < picture.height(); top += SPAN_LINES) {
+		int left = width;
+		int right = 0;
+		for (int y = top; y < std::min(picture.height(), top + SPAN_LINES); ++y) {
+			const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+			int x = 0;
+			while (x < left && qAlpha(line[x]) == 0) {
+				++x;
+			}
+			if (x == width) {
+				continue;
+			}
+			left = std::min(left, x);
+			int end = width;
+			while (end > right && qAlpha(line[end - 1]) == 0) {
+				--end;
+			}
+			right = std::max(right, end);
+		}
+		spans.push_back(left < right ? Span{left, right} : Span{0, 0});
+	}
+	return spans;
+}
+
+namespace {
+
 // Draws a picture laid in device pixels at `at` (the painter unturned), the same pixels as one
 // draw. The raster engine blends a picture a whole line at a time only unfiltered and under a
 // clip of one rectangle; under a region (the window's repainted area seldom is one rectangle) it
 // goes through its general span path, which fetches and blends each line in pieces for more work.
 // So the picture is drawn once per rectangle of what shows of it, each under that rectangle alone.
-void blit_laid(QPainter& painter, QPoint at, const QImage& picture) {
+// The blend waits on memory more than it computes, so the clear pixels at the sides of a turned
+// card are not read at all: each run of lines is drawn only across the part that holds something
+// (`spans`, per TintEffect::SPAN_LINES lines of the picture; none known: the whole width).
+void blit_laid(QPainter& painter, QPoint at, const QImage& picture, const std::vector<TintEffect::Span>& spans) {
 	const QTransform to_device = painter.deviceTransform();
 	const QPaintEngine* engine = painter.paintEngine();
 	if (engine == nullptr || to_device.type() > QTransform::TxTranslate || picture.devicePixelRatio() != 1.0) {
@@ -119,14 +157,37 @@ void blit_laid(QPainter& painter, QPoint at, const QImage& picture) {
 	if (shown.isEmpty()) {
 		return;
 	}
+	const int lines = TintEffect::SPAN_LINES;
+	const bool spanned = spans.size() == static_cast<std::size_t>((picture.height() + lines - 1) / lines);
+	// What holds something in the run of lines from `top` (picture lines) on, and where that run ends.
+	const auto run_at = [&](int top, int bottom) {
+		if (!spanned) {
+			const int end = std::min(bottom, top + DEVICE_BAND_LINES);
+			return std::pair{QRect(at.x(), at.y() + top, picture.width(), end - top), end};
+		}
+		const TintEffect::Span span = spans[static_cast<std::size_t>(top / lines)];
+		// Runs of lines with the same span go as one draw, up to a band.
+		int end = std::min(bottom, (top / lines + 1) * lines);
+		while (end < bottom && end - top < DEVICE_BAND_LINES && spans[static_cast<std::size_t>(end / lines)] == span) {
+			end = std::min(bottom, end + lines);
+		}
+		end = std::min(end, top + DEVICE_BAND_LINES);
+		return std::pair{QRect(at.x() + span.left, at.y() + top, span.right - span.left, end - top), end};
+	};
 	painter.save();
 	// Smooth filtering asked for at all turns the engine's whole-line blend off, even for a draw
 	// that lands pixel for pixel (which filtering leaves as it is).
 	painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 	for (const QRect& part : shown) {
 		// In bands, as elsewhere: a taller blend also goes to the pool.
-		for (int y = part.top(); y <= part.bottom(); y += DEVICE_BAND_LINES) {
-			const QRect band(part.left(), y, part.width(), std::min(DEVICE_BAND_LINES, part.bottom() + 1 - y));
+		const int bottom = part.bottom() + 1 - at.y();
+		for (int top = part.top() - at.y(); top < bottom;) {
+			const auto [run, end] = run_at(top, bottom);
+			top = end;
+			const QRect band = run & part;
+			if (band.isEmpty()) {
+				continue;
+			}
 			painter.setClipRect(band, Qt::ReplaceClip);
 			painter.drawImage(band.topLeft(), picture, band.translated(-at));
 		}
@@ -269,6 +330,7 @@ const TintEffect::Pose* TintEffect::_steady_pose(const QTransform& world, const 
 			into.drawPixmap(logical, picture, QRectF(picture.rect()));
 		}
 	}
+	pose.spans = spans_of(pose.image);
 	pose.origin = area.topLeft();
 	pose.used = _draws;
 	_pose_bytes += pose.image.sizeInBytes();
@@ -475,7 +537,7 @@ void TintEffect::draw(QPainter* painter) {
 		if (changed || _anchored) {
 			if (const Pose* pose = _steady_pose(world, last, logical, *picture)) {
 				painter->setWorldTransform(QTransform());
-				blit_laid(*painter, pose->origin, pose->image);
+				blit_laid(*painter, pose->origin, pose->image, pose->spans);
 				painter->restore();
 				return;
 			}
@@ -506,12 +568,13 @@ void TintEffect::draw(QPainter* painter) {
 				into.drawPixmap(logical, *picture, QRectF(picture->rect()));
 			}
 			into.end();
+			_placed_spans = spans_of(_placed);
 			_placed_origin = area.topLeft();
 			_placed_from = picture->cacheKey();
 			_placed_at = world;
 		}
 		painter->setWorldTransform(QTransform());
-		blit_laid(*painter, _placed_origin, _placed);
+		blit_laid(*painter, _placed_origin, _placed, _placed_spans);
 	} else {
 		painter->setWorldTransform(QTransform());
 		blit_in_bands(*painter, offset, *picture);

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace kadi {
 
@@ -43,6 +44,16 @@ public:
 	static TintEffect* of(QGraphicsItem* item);
 	static QVector3D tint_of(const QGraphicsItem* item);
 
+	// The columns [left, right) of a laid picture that hold anything (alpha above 0), for each run
+	// of SPAN_LINES lines from its top (left == right: none). Empty for another format.
+	struct Span {
+		int left = 0;
+		int right = 0;
+		bool operator==(const Span&) const = default;
+	};
+	static constexpr int SPAN_LINES = 32;
+	static std::vector<Span> spans_of(const QImage& picture);
+
 protected:
 	void draw(QPainter* painter) override;
 	void sourceChanged(ChangeFlags flags) override;
@@ -51,6 +62,7 @@ private:
 	// A pose laid into window pixels: the picture at a rounded turn and scale about the anchor.
 	struct Pose {
 		QImage image;
+		std::vector<Span> spans;
 		QPoint origin;
 		quint64 used = 0;
 	};
@@ -71,6 +83,7 @@ private:
 	std::map<TintKey, QPixmap> _tinted;
 	// The picture laid into window pixels at the item's last place on the screen.
 	QImage _placed;
+	std::vector<Span> _placed_spans;
 	QPoint _placed_origin;
 	qint64 _placed_from = 0;
 	QTransform _placed_at;
