@@ -13,14 +13,18 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +57,13 @@ double process_cpu_seconds() {
 	timespec now{};
 	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
 	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The times the process's threads gave up the processor to wait (each a wake-up later), so far.
+double process_waits() {
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	return static_cast<double>(usage.ru_nvcsw);
 }
 
 // Counts the frames the window draws and the pixels they cover.
@@ -141,13 +152,16 @@ void measure_idle(benchmark::State& state, double think, bool own_turn) {
 	window.viewport()->installEventFilter(&counter);
 	double cpu = 0.0;
 	double wall = 0.0;
+	double waits = 0.0;
 	for (auto _ : state) {
+		const double waits_before = process_waits();
 		const double cpu_before = process_cpu_seconds();
 		QElapsedTimer clock;
 		clock.start();
 		run_loop_for(static_cast<int>(IDLE_SECONDS * 1000));
 		wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 		cpu = process_cpu_seconds() - cpu_before;
+		waits = process_waits() - waits_before;
 		state.SetIterationTime(wall);
 	}
 	window.viewport()->removeEventFilter(&counter);
@@ -156,6 +170,8 @@ void measure_idle(benchmark::State& state, double think, bool own_turn) {
 	state.counters["cpu_ms_per_s"] = cpu / wall * 1000.0;
 	state.counters["frames_per_s"] = counter.frames / wall;
 	state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / frames;
+	// Every wait ends in a wake-up of the process: per drawn frame, the fewer the better.
+	state.counters["waits_per_frame"] = waits / frames;
 	state.counters["repainted_share"] = counter.pixels / frames / (static_cast<double>(width) * height);
 	state.counters["still_own_turn"] = at_rest() ? 1 : 0;
 	delete table;
@@ -195,6 +211,8 @@ bool start_virtual_display() {
 			const std::string display = ":" + std::to_string(number);
 			const pid_t child = fork();
 			if (child == 0) {
+				// A benchmark stopped by a signal cannot stop its server: the server goes with it.
+				prctl(PR_SET_PDEATHSIG, SIGTERM);
 				execl(dir, "Xvfb", display.c_str(), "-screen", "0", VIRTUAL_SCREEN, "-nolisten", "tcp",
 				      static_cast<char*>(nullptr));
 				_exit(127);
@@ -225,8 +243,12 @@ int main(int argc, char** argv) {
 	const char* platform = std::getenv("QT_QPA_PLATFORM");
 	const char* display = std::getenv("DISPLAY");
 	std::string drawn_on = "offscreen (memory only)";
+	// The help is printed and the program ends inside the benchmark library's start-up, before a
+	// display started here could be stopped: it needs none.
+	const bool help =
+	    std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::string_view(arg) == "--help"; });
 	if (platform == nullptr && (display == nullptr || *display == '\0')) {
-		if (start_virtual_display()) {
+		if (!help && start_virtual_display()) {
 			drawn_on = "Xvfb (software drawing)";
 		} else {
 			::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -105,7 +105,7 @@ TableScreen::~TableScreen() {
 	delete _input;
 	_input = nullptr;
 	if (_frame_timer != NO_TIMER) {
-		cancel_timer(_frame_timer);
+		motion::cancel_tick(_frame_timer);
 		_frame_timer = NO_TIMER;
 	}
 	_waits.close();
@@ -579,7 +579,8 @@ void TableScreen::_flush_capture() {
 
 void TableScreen::_schedule_frame() {
 	QPointer<TableScreen> self(this);
-	_frame_timer = call_later(FRAME_MS, [self] {
+	// On the animations' own tick: the frame and the motions it drives wake the loop once.
+	_frame_timer = motion::on_next_tick([self] {
 		if (!_is_current(self)) {
 			return;
 		}

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
@@ -127,6 +129,111 @@ bool Delay::await_suspend(std::coroutine_handle<> handle) {
 	const TimerId id = call_later(std::max<std::int64_t>(0, _ms), [handle] { handle.resume(); });
 	// No timers can run (no application): go on at once rather than hang.
 	return id != NO_TIMER;
+}
+
+namespace {
+
+// An endless animation that runs the callbacks waiting for the next tick. One for the program,
+// owned by the application and never deleted while it runs, so a callback may free anything else.
+class Ticker final : public QAbstractAnimation {
+public:
+	explicit Ticker(QObject* parent) : QAbstractAnimation(parent) {}
+	int duration() const override { return -1; }
+
+	TimerId add(std::function<void()> callback) {
+		const TimerId id = _next_id++;
+		_waiting.emplace(id, Waiting{_ticks, std::move(callback)});
+		if (state() != QAbstractAnimation::Running) {
+			// Starting sets the current time once, right away: that is no tick.
+			_starting = true;
+			start();
+			_starting = false;
+		}
+		return id;
+	}
+	bool cancel(TimerId id) { return _waiting.erase(id) > 0; }
+
+protected:
+	void updateCurrentTime(int) override {
+		if (_starting) {
+			return;
+		}
+		++_ticks;
+		// Ids grow with the tick they were given in, so those due come first; one given during
+		// this tick waits for the next.
+		while (!_waiting.empty() && _waiting.begin()->second.given < _ticks) {
+			std::function<void()> callback = std::move(_waiting.begin()->second.callback);
+			_waiting.erase(_waiting.begin());
+			callback();
+		}
+		// Nothing waits: the tick need not run for this (the animations' timer stops when none runs).
+		if (_waiting.empty()) {
+			stop();
+		}
+	}
+
+private:
+	struct Waiting {
+		std::uint64_t given = 0;
+		std::function<void()> callback;
+	};
+	std::map<TimerId, Waiting> _waiting;
+	std::uint64_t _ticks = 0;
+	TimerId _next_id = 1;
+	bool _starting = false;
+};
+
+Ticker* ticker() {
+	static QPointer<Ticker> one;
+	if (one.isNull()) {
+		QCoreApplication* app = QCoreApplication::instance();
+		if (app == nullptr) {
+			return nullptr;
+		}
+		one = new Ticker(app);
+	}
+	return one.data();
+}
+
+// Callbacks waiting on a clock other than the real one, by the id given out for them.
+std::map<TimerId, TimerId>& clock_ticks() {
+	static std::map<TimerId, TimerId> ticks;
+	return ticks;
+}
+
+// Ids given out on another clock, far from the ticker's own.
+TimerId g_next_clock_tick = TimerId{1} << 62;
+
+}  // namespace
+
+TimerId on_next_tick(std::function<void()> callback) {
+	if (!callback) {
+		return NO_TIMER;
+	}
+	if (dynamic_cast<RealClock*>(&clock_source()) == nullptr) {
+		const TimerId id = g_next_clock_tick++;
+		const TimerId timer = call_later(FRAME_MS, [id, callback = std::move(callback)] {
+			clock_ticks().erase(id);
+			callback();
+		});
+		if (timer == NO_TIMER) {
+			return NO_TIMER;
+		}
+		clock_ticks()[id] = timer;
+		return id;
+	}
+	Ticker* tick = ticker();
+	return tick != nullptr ? tick->add(std::move(callback)) : NO_TIMER;
+}
+
+bool cancel_tick(TimerId id) {
+	if (auto it = clock_ticks().find(id); it != clock_ticks().end()) {
+		const TimerId timer = it->second;
+		clock_ticks().erase(it);
+		return cancel_timer(timer);
+	}
+	Ticker* tick = ticker();
+	return tick != nullptr && tick->cancel(id);
 }
 
 double cosmetic(double lo, double hi) { return lo + (hi - lo) * QRandomGenerator::global()->generateDouble(); }

@@ -97,6 +97,15 @@ private:
 inline Delay after(std::int64_t ms) { return Delay(ms); }
 inline Delay next_frame() { return Delay(FRAME_MS); }
 
+// The tick that moves every running animation, one timer of the main loop. A callback given here
+// runs once, on the next of those ticks (a frame on), so a screen's own per-frame work shares the
+// animations' wake instead of waking the loop on a timer of its own. While a clock other than the
+// real one is in force (tests), it runs on that clock FRAME_MS on, as a timer would. NO_TIMER when
+// no timers can run (no application).
+TimerId on_next_tick(std::function<void()> callback);
+// False when unknown, run or cancelled already.
+bool cancel_tick(TimerId id);
+
 // Cosmetic randomness (hover tilt, sway): the general random source, never a round's generator.
 double cosmetic(double lo, double hi);
 bool cosmetic_coin();
