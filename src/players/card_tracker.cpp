@@ -299,11 +299,18 @@ int CardTracker::unseen_of(std::string_view code) const {
 }
 
 int CardTracker::unseen_rank_of(std::string_view rank) const {
+	for (int r = 0; r < RANK_NB; ++r) {
+		if (Cards::RANKS[r] == rank) {
+			return _unseen_of_rank(static_cast<Rank>(r));
+		}
+	}
+	return 0;
+}
+
+int CardTracker::_unseen_of_rank(Rank rank) const {
 	int total = 0;
 	for (int c = 0; c < FIRST_JOKER; ++c) {
-		if (Cards::RANKS[rank_of(static_cast<Card>(c))] == rank) {
-			total += _unseen[c];
-		}
+		total += rank_of(static_cast<Card>(c)) == rank ? _unseen[c] : 0;
 	}
 	return total;
 }
@@ -368,7 +375,7 @@ Json CardTracker::snapshot() const {
 	out[snapshot_keys::JACK_LACK] = std::move(jack_lack);
 	out[snapshot_keys::PENALTY_LACK] = std::move(penalty_lack);
 	out[snapshot_keys::SUIT_LACK] = std::move(suit_lack);
-	out[snapshot_keys::UNSEEN_ACES] = unseen_rank_of(Cards::RANKS[RANK_A]);
+	out[snapshot_keys::UNSEEN_ACES] = _unseen_of_rank(RANK_A);
 	out[snapshot_keys::UNSEEN_TOTAL] = unseen_total();
 	return out;
 }
@@ -457,16 +464,8 @@ void CardTracker::take_snapshot(Snapshot& out) const {
 		}
 		to.lacks_count = static_cast<std::uint32_t>(count);
 	}
-	int aces = 0;
-	for (int c = 0; c < FIRST_JOKER; ++c) {
-		aces += rank_of(static_cast<Card>(c)) == RANK_A ? _unseen[c] : 0;
-	}
-	int total = 0;
-	for (int n : _unseen) {
-		total += n;
-	}
-	out.unseen_aces = aces;
-	out.unseen_total = total;
+	out.unseen_aces = _unseen_of_rank(RANK_A);
+	out.unseen_total = unseen_total();
 	out.exact_unseen = _exact_unseen;
 }
 

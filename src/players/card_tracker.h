@@ -82,6 +82,8 @@ public:
 	const HouseRules rules;
 
 private:
+	// The unseen cards of one rank (jokers have none).
+	int _unseen_of_rank(Rank rank) const;
 	using CardCounts = std::array<int, CARD_VALUES>;
 	struct SeatBeliefs {
 		std::array<int, SUIT_NB> suit_lack{};
