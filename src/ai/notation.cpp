@@ -742,7 +742,7 @@ void copy_moves(MoveList& to, const MoveList& from) {
 // writes them (tail); each sleeps only after saying so, and the other wakes it only then.
 class CaptureRecorder::Ring {
 public:
-	explicit Ring(CaptureRecorder& owner) : _owner(owner), _entries(RING_ENTRIES) {
+	explicit Ring(CaptureRecorder& owner) : _owner(&owner), _entries(RING_ENTRIES) {
 		try {
 			_thread = std::thread([this] { _run(); });
 		} catch (const std::system_error&) {
@@ -762,6 +762,11 @@ public:
 	Ring(const Ring&) = delete;
 	Ring& operator=(const Ring&) = delete;
 
+	// Another recorder takes over an empty ring. The text side reads the owner only for entries
+	// published after this (a release store of the head), so a plain store is enough.
+	void adopt(CaptureRecorder& owner) { _owner = &owner; }
+	bool idle() const { return _head.load() == _tail.load(); }
+
 	// The next entry to fill, once there is room for it.
 	Entry& claim() {
 		const std::uint64_t head = _head.load(std::memory_order_relaxed);
@@ -778,7 +783,7 @@ public:
 	void publish() {
 		const std::uint64_t head = _head.load(std::memory_order_relaxed) + 1;
 		if (!_thread.joinable()) {
-			_owner._write(_entries[(head - 1) % RING_ENTRIES]);
+			_owner->_write(_entries[(head - 1) % RING_ENTRIES]);
 			_head.store(head, std::memory_order_relaxed);
 			_tail.store(head, std::memory_order_relaxed);
 			_seen_tail = head;
@@ -844,7 +849,7 @@ private:
 				if (_stop.load(std::memory_order_relaxed)) {
 					return;
 				}
-				_owner._write(_entries[tail % RING_ENTRIES]);
+				_owner->_write(_entries[tail % RING_ENTRIES]);
 				_tail.store(tail + 1);
 				if (_game_sleeps.load()) {
 					{ const std::lock_guard<std::mutex> hold(_lock); }
@@ -854,7 +859,7 @@ private:
 		}
 	}
 
-	CaptureRecorder& _owner;
+	CaptureRecorder* _owner;
 	std::vector<Entry> _entries;
 	alignas(LINE) std::atomic<std::uint64_t> _head{0};  // entries published
 	std::uint64_t _seen_tail = 0;                       // the game's last look at _tail
@@ -868,17 +873,53 @@ private:
 	std::thread _thread;
 };
 
+namespace {
+std::mutex kept_ring_lock;
+}  // namespace
+
+std::unique_ptr<CaptureRecorder::Ring>& CaptureRecorder::_kept_ring() {
+	// Made by the first recorder, so it outlives them all and its thread is stopped at exit.
+	static std::unique_ptr<Ring> kept;
+	return kept;
+}
+
+std::unique_ptr<CaptureRecorder::Ring> CaptureRecorder::_take_kept_ring(CaptureRecorder& owner) {
+	std::unique_ptr<Ring> ring;
+	{
+		const std::lock_guard<std::mutex> hold(kept_ring_lock);
+		ring = std::move(_kept_ring());
+	}
+	if (ring) {
+		ring->adopt(owner);
+	}
+	return ring;
+}
+
+void CaptureRecorder::_keep_ring(std::unique_ptr<Ring> ring) {
+	// A ring still holding entries would write them for a recorder that is gone; one more than the
+	// slot holds is stopped here, outside the lock.
+	if (ring && ring->idle()) {
+		const std::lock_guard<std::mutex> hold(kept_ring_lock);
+		if (!_kept_ring()) {
+			_kept_ring() = std::move(ring);
+		}
+	}
+}
+
 CaptureRecorder::CaptureRecorder() : _text(RECORD_DEPTH) {
 	TextBuffer kept = Kept::one().buffer();
 	_text.hand_over(kept);
-	_ring = std::make_unique<Ring>(*this);
+	_ring = _take_kept_ring(*this);
+	if (!_ring) {
+		_ring = std::make_unique<Ring>(*this);
+	}
 }
 
-// What was given is written out first (a writer may still want it), then the thread stops: it
-// writes into the members below.
+// What was given is written out first (a writer may still want it); then the ring, idle, is kept
+// for the next recorder or stopped: its thread writes into the members below.
 CaptureRecorder::~CaptureRecorder() {
 	_wait();
-	_ring.reset();
+	_keep_ring(std::move(_ring));
 	if (_sink != nullptr) {
 		_sink->_feeder = nullptr;
 	}

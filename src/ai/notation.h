@@ -160,6 +160,12 @@ private:
 	void _header(int players);
 	void _close_round(const GameState& end);
 
+	// A ring (its thread and warm entries) given back by a recorder, for the next one the process
+	// makes: a series of captures then starts no thread and allocates no entries.
+	static std::unique_ptr<Ring> _take_kept_ring(CaptureRecorder& owner);
+	static void _keep_ring(std::unique_ptr<Ring> ring);
+	static std::unique_ptr<Ring>& _kept_ring();
+
 	std::unique_ptr<Ring> _ring;
 	// Below: the text side's own while entries wait (the caller's thread sets _sink only once the
 	// ring is empty).

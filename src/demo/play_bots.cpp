@@ -149,14 +149,16 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 		Seating seating = seat_bots(seed, seats, rules);
 		// Only the commentary reads every event; a quiet series keeps none of their dictionaries.
 		const bool keep_events = !options.quiet;
+		// Only a single game's log is ever written out.
+		const bool keep_log = games == 1;
 		if (recorder) {
 			recorder->begin(seed, seating.names, seating.personalities, rules, mode);
 		}
 		MatchRunner::Outcome outcome =
 			options.match ? MatchRunner::play_match(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, false,
-			                                        keep_events, recorder.get())
+			                                        keep_events, recorder.get(), keep_log)
 			              : MatchRunner::play_round(seating.players, seed, rules, MatchRunner::MAX_ACTIONS, false,
-			                                        keep_events, recorder.get());
+			                                        keep_events, recorder.get(), keep_log);
 
 		if (!options.quiet) {
 			out << '\n' << line_of(GAME_HEADING, seats, std::string(mode).c_str(), static_cast<long long>(seed)) << '\n';
@@ -180,7 +182,7 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 		                                    : line_of(UNNAMED_SEAT, winner);
 		if (options.quiet) {
 			out << line_of(QUIET_LINE, static_cast<long long>(seed), winner_name.c_str(),
-			               static_cast<long long>(outcome.actions.size()))
+			               static_cast<long long>(outcome.action_count))
 			    << '\n';
 		}
 		auto wins = std::find_if(tally.begin(), tally.end(), [&](const auto& row) { return row.first == winner_name; });

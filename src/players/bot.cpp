@@ -500,11 +500,7 @@ private:
 	Rng& _dice;
 };
 
-// The suit or card an Ace play demands; neither for any other move.
-struct Demand {
-	Suit suit = SUIT_NONE;
-	Card card = NO_CARD;
-};
+using Demand = Bot::Demand;
 
 Demand demand_for(const OfferedMove& move, const Table& t) {
 	if (!move.is(MoveType::PLAY) || t.penalty_stack > 0) {
@@ -672,14 +668,6 @@ void hash_position(Fnv1a& hash, const GameState& s, int seat, bool seat_on_kadi,
 
 }  // namespace
 
-struct Bot::Decision {
-	bool any = false;  // a move was offered
-	std::size_t best = 0;
-	Demand demand;
-	std::vector<double> scores;
-	bool bluff = false;
-};
-
 Bot::Bot(std::string player_name, Personality style) : Player(std::move(player_name)), personality(style) {}
 
 bool Bot::is_interactive() const { return false; }
@@ -762,8 +750,12 @@ Bot::Decision Bot::_decide(const Json& view, const Json& legal_moves) {
 	return out;
 }
 
-Bot::Decision Bot::_decide(const GameState& state, int seat, const MoveList& legal) {
-	Decision out;
+void Bot::_decide(const GameState& state, int seat, const MoveList& legal, Decision& out) {
+	out.any = false;
+	out.best = 0;
+	out.demand = Demand{};
+	out.scores.clear();
+	out.bluff = false;
 	// What showing the view does: the tracker (sized by the seat count) and the own hand and seat.
 	if (!_tracker) {
 		_ensure_tracker().set_player_count(state.player_count());
@@ -771,7 +763,7 @@ Bot::Decision Bot::_decide(const GameState& state, int seat, const MoveList& leg
 	_tracker->observe_hand(state.hand_of(seat).view());
 	_seat = seat;
 	if (legal.empty()) {
-		return out;
+		return;
 	}
 	const bool seat_on_kadi = KadiEngine::on_kadi(state, seat);
 	_dice.set_seed(decision_seed(name, state, seat, legal));
@@ -782,7 +774,6 @@ Bot::Decision Bot::_decide(const GameState& state, int seat, const MoveList& leg
 		moves.emplace_back(legal[i]);
 	}
 	_score(table, moves, Bluff::available(state.declare_pending, seat, seat_on_kadi, _rounds_since_bluff), out);
-	return out;
 }
 
 void Bot::_score(const Table& table, const std::vector<OfferedMove>& moves, bool bluff_open, Decision& out) {
@@ -833,9 +824,9 @@ void Bot::_score(const Table& table, const std::vector<OfferedMove>& moves, bool
 }
 
 bool Bot::choose_move(const GameState& state, int seat, const MoveList& legal, ParsedAction& chosen) {
-	auto last = std::make_shared<Decision>(_decide(state, seat, legal));
-	const Decision& decision = *last;
-	_last = std::move(last);
+	_decide(state, seat, legal, _last);
+	_decided = true;
+	const Decision& decision = _last;
 	chosen = ParsedAction{};
 	if (!decision.any) {
 		return true;  // no move offered: the empty answer
@@ -875,7 +866,7 @@ Json Bot::choose_action(const Json& view, const Json& legal_moves) {
 
 Json Bot::explain(const Json& view, const Json& legal_moves) { return _report(_decide(view, legal_moves), legal_moves); }
 
-Json Bot::explain_last(const Json& legal_moves) const { return _last ? _report(*_last, legal_moves) : Json::object(); }
+Json Bot::explain_last(const Json& legal_moves) const { return _decided ? _report(_last, legal_moves) : Json::object(); }
 
 namespace {
 constexpr std::size_t REPORT_KEYS = 4;     // chosen, scores, beliefs, bluff
@@ -927,8 +918,11 @@ void Bot::write_last_report(RecordText& out, const MoveList& legal) const {
 }
 
 void Bot::take_last_report(LastReport& out) const {
-	out.decision = _last;
-	out.beliefs = _last && _tracker && _tracker->has_round();
+	out.decided = _decided;
+	if (_decided) {
+		out.decision = _last;  // copied into the room it already has
+	}
+	out.beliefs = _decided && _tracker && _tracker->has_round();
 	if (out.beliefs) {
 		_tracker->take_snapshot(out.snapshot);
 	}
@@ -936,11 +930,11 @@ void Bot::take_last_report(LastReport& out) const {
 
 void Bot::write_report(RecordText& out, const LastReport& report, const MoveList& legal) {
 	out.begin_object();
-	if (!report.decision) {
+	if (!report.decided) {
 		out.end_object();
 		return;
 	}
-	const Decision& decision = *report.decision;
+	const Decision& decision = report.decision;
 	out.key(K_BELIEFS);
 	if (report.beliefs) {
 		CardTracker::write_snapshot(out, report.snapshot);

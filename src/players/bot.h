@@ -31,9 +31,21 @@ struct OfferedMove;
 class RecordText;
 
 class Bot : public Player {
-	struct Decision;
-
 public:
+	// The suit or card an Ace play demands; neither for any other move.
+	struct Demand {
+		Suit suit = SUIT_NONE;
+		Card card = NO_CARD;
+	};
+	// One decision: the scores of the offered moves and the one chosen.
+	struct Decision {
+		bool any = false;  // a move was offered
+		std::size_t best = 0;
+		Demand demand;
+		std::vector<double> scores;
+		bool bluff = false;
+	};
+
 	static constexpr std::string_view DEFAULT_NAME = "Bot";
 	static constexpr int BOT_VERSION = 4;
 	static constexpr std::int64_t DECISION_SEED = 51717;
@@ -80,11 +92,13 @@ public:
 	// The text of explain_last(legal.to_json()), as a capture holds it, for the moves that last
 	// choose_move was given, without building the report.
 	void write_last_report(RecordText& out, const MoveList& legal) const;
-	// What that text is made from, taken out so it can be written later (on another thread) while
-	// the bot goes on deciding; taking it again reuses its room.
+	// What that text is made from, copied out so it can be written later (on another thread) while
+	// the bot goes on deciding; taking it again reuses its room, so a recorder that keeps many of
+	// them allocates nothing once warm.
 	struct LastReport {
-		std::shared_ptr<const Decision> decision;  // null before any choose_move
-		bool beliefs = false;                     // the tracker had a round
+		bool decided = false;  // false before any choose_move
+		Decision decision;
+		bool beliefs = false;  // the tracker had a round
 		CardTracker::Snapshot snapshot;
 	};
 	void take_last_report(LastReport& out) const;
@@ -123,7 +137,8 @@ public:
 
 private:
 	Decision _decide(const Json& view, const Json& legal_moves);
-	Decision _decide(const GameState& state, int seat, const MoveList& legal);
+	// The typed decision, made into out's room (its scores keep their capacity).
+	void _decide(const GameState& state, int seat, const MoveList& legal, Decision& out);
 	// Scores the offered moves (the dice seeded) and settles the choice.
 	void _score(const bot_detail::Table& table, const std::vector<bot_detail::OfferedMove>& moves, bool bluff_open,
 	            Decision& out);
@@ -136,7 +151,9 @@ private:
 	int _rounds_since_bluff = Bluff::CADENCE_ROUNDS;
 	int _seat = -1;
 	Rng _dice;
-	std::shared_ptr<const Decision> _last;  // shared: the type is complete only in bot.cpp
+	// The last choose_move's decision, remade in place by the next one.
+	Decision _last;
+	bool _decided = false;
 };
 
 }  // namespace kadi

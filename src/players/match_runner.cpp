@@ -120,11 +120,15 @@ struct Drive {
 	// unless the outcome or a capture keeps them.
 	bool typed_watchers = false;
 	RunRecorder* recorder = nullptr;
+	// The outcome keeps the action log (a capture's decision records need it too).
+	bool keep_actions = true;
 };
 
-Drive drive_for(const MatchRunner::Players& players, bool keep_events, RunRecorder* recorder) {
+Drive drive_for(const MatchRunner::Players& players, bool keep_events, RunRecorder* recorder, bool keep_actions,
+                bool capture) {
 	Drive d;
 	d.recorder = recorder;
+	d.keep_actions = keep_actions || capture;
 	d.typed_watchers = std::all_of(players.begin(), players.end(),
 	                               [](const auto& p) { return p && dynamic_cast<const Bot*>(p.get()) != nullptr; });
 	// Other players may read the run's dictionaries as they come, the deal's included.
@@ -162,8 +166,13 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 		}
 		Json action;
 		const bool typed = player.choose_move(state, actor, d.legal, d.chosen);
+		const auto typed_action = [&d] {
+			return d.chosen.type == MoveType::UNKNOWN ? Json::object() : move_to_json(d.chosen.move());
+		};
 		if (typed) {
-			action = d.chosen.type == MoveType::UNKNOWN ? Json::object() : move_to_json(d.chosen.move());
+			if (d.keep_actions) {
+				action = typed_action();
+			}
 		} else {
 			if (!capture) {
 				view = state.view_for(actor);
@@ -192,7 +201,7 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 			const KadiEngine::Step step = KadiEngine::apply(state, d.next, actor, d.chosen.move(), d.events);
 			if (!step.ok()) {
 				out.error = format("player %d played an illegal move", actor, refusal_text(step.refusal, d.chosen.type_text),
-				                   compact(action));
+				                   compact(action.is_null() ? typed_action() : action));
 				return false;
 			}
 			std::swap(out.state, d.next);
@@ -218,10 +227,13 @@ bool drive(MatchRunner::Outcome& out, const MatchRunner::Players& players, int m
 			// The state the move was chosen in is the one swapped out.
 			d.recorder->action_applied(d.next, actor, d.legal, action, &d.chosen, player, d.events, batch);
 		}
-		Json entry = Json::object();
-		entry[record_keys::PLAYER] = actor;
-		entry[record_keys::ACTION] = std::move(action);
-		out.actions.push_back(std::move(entry));
+		++out.action_count;
+		if (d.keep_actions) {
+			Json entry = Json::object();
+			entry[record_keys::PLAYER] = actor;
+			entry[record_keys::ACTION] = std::move(action);
+			out.actions.push_back(std::move(entry));
+		}
 		if (capture) {
 			Json& kept = out.decisions.back()[record_keys::EVENTS];
 			if (d.keep_events || !typed) {
@@ -266,6 +278,7 @@ bool replay_entry(MatchRunner::Outcome& out, const Json& entry, std::size_t inde
 	out.state = std::move(result.state);
 	append_all(out.events, result.events);
 	out.actions.push_back(entry);
+	++out.action_count;
 	return true;
 }
 
@@ -297,9 +310,10 @@ int MatchRunner::actor_of(const GameState& state) {
 }
 
 MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules,
-                                             int max_actions, bool capture, bool keep_events, RunRecorder* recorder) {
+                                             int max_actions, bool capture, bool keep_events, RunRecorder* recorder,
+                                             bool keep_actions) {
 	Outcome out;
-	Drive d = drive_for(players, keep_events, recorder);
+	Drive d = drive_for(players, keep_events, recorder, keep_actions, capture);
 	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events, d.keep_events);
 	if (recorder != nullptr) {
 		recorder->round_dealt(out.state);
@@ -316,9 +330,10 @@ MatchRunner::Outcome MatchRunner::play_round(const Players& players, std::int64_
 }
 
 MatchRunner::Outcome MatchRunner::play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules,
-                                             int max_actions, bool capture, bool keep_events, RunRecorder* recorder) {
+                                             int max_actions, bool capture, bool keep_events, RunRecorder* recorder,
+                                             bool keep_actions) {
 	Outcome out;
-	Drive d = drive_for(players, keep_events, recorder);
+	Drive d = drive_for(players, keep_events, recorder, keep_actions, capture);
 	deal(out, static_cast<int>(players.size()), game_seed, rules, d.events, d.keep_events);
 	if (recorder != nullptr) {
 		recorder->round_dealt(out.state);

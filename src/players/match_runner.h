@@ -26,7 +26,8 @@ public:
 	virtual void round_dealt(const GameState& dealt) = 0;
 	// An action was applied. before: the state it was chosen in; legal: the moves the actor was
 	// offered; action: its dictionary form; chosen: the typed choice when the player took the typed
-	// road (then events holds the batch), else null (then batch holds it).
+	// road (then events holds the batch, and action is null when the run keeps no action log),
+	// else null (then batch holds it).
 	virtual void action_applied(const GameState& before, int actor, const MoveList& legal, const Json& action,
 	                            const ParsedAction* chosen, Player& player, const EventList& events,
 	                            const Json& batch) = 0;
@@ -42,7 +43,8 @@ public:
 	struct Outcome {
 		GameState state;
 		Json events = Json::array();     // every event of the run, deals included
-		Json actions = Json::array();    // {"player", "action"} per applied action
+		Json actions = Json::array();    // {"player", "action"} per applied action, when kept
+		std::int64_t action_count = 0;   // applied actions, whether kept or not
 		Json decisions = Json::array();  // decision records, when capturing
 		bool completed = false;
 		std::string error;
@@ -64,14 +66,15 @@ public:
 	using Players = std::vector<std::shared_ptr<Player>>;
 
 	// Without keep_events the outcome's events stay empty: a caller that only reads the actions,
-	// the end state or the capture's records is spared building every event's dictionary. A
-	// recorder, when given, follows every deal, action and round end.
+	// the end state or the capture's records is spared building every event's dictionary; without
+	// keep_actions the action log stays empty too (action_count still counts), for a caller that
+	// reads neither. A recorder, when given, follows every deal, action and round end.
 	static Outcome play_round(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
 	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true,
-	                          RunRecorder* recorder = nullptr);
+	                          RunRecorder* recorder = nullptr, bool keep_actions = true);
 	static Outcome play_match(const Players& players, std::int64_t game_seed, const HouseRules& rules = HouseRules{},
 	                          int max_actions = MAX_ACTIONS, bool capture = false, bool keep_events = true,
-	                          RunRecorder* recorder = nullptr);
+	                          RunRecorder* recorder = nullptr, bool keep_actions = true);
 	static Outcome replay(const Json& log, int player_count, std::int64_t game_seed, const HouseRules& rules = HouseRules{});
 	static Outcome replay_match(const Json& log, int player_count, std::int64_t game_seed,
 	                            const HouseRules& rules = HouseRules{});

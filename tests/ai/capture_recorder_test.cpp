@@ -5,6 +5,7 @@
 // speaks dictionaries, several records to one recorder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,54 @@ TEST(CaptureRecorder, AFileOfRecordedTextsIsTheFileOfTheirRecords) {
 	const auto saved = folder.path() / "saved.json";
 	ASSERT_TRUE(kadi::Notation::save(saved, records));
 	EXPECT_EQ(kadi::file_contents(recorded), kadi::file_contents(saved));
+}
+
+// A recorder hands its idle ring (the text thread and its entries) to the next one the process
+// makes. Whoever holds a ring, and however many recorders live at once, each writes its own
+// records, and a recorder streaming to a file writes the file a recorder of its own would.
+TEST(CaptureRecorder, RecordersOneAfterAnotherOrSideBySideWriteTheirOwnRecords) {
+	kadi::TempFolder folder;
+	kadi::ScopedEnv user{"KADI_USER_DIR", (folder.path() / "user").string()};
+	const HouseRules rules;
+	const auto record = [&rules](CaptureRecorder& recorder, std::int64_t seed) {
+		BotTable table = bot_table(seed, 3);
+		recorder.begin(seed, table.names, table.personalities, rules, kadi::capture_modes::ROUND);
+		EXPECT_TRUE(MatchRunner::play_round(table.players, seed, rules, MatchRunner::MAX_ACTIONS, false, false, &recorder)
+		                .completed);
+		return std::string(recorder.finish());
+	};
+	const auto streamed = [&](const std::filesystem::path& path, std::int64_t seed) {
+		CaptureRecorder recorder;
+		kadi::CaptureWriter writer(path);
+		recorder.stream_to(&writer);
+		record(recorder, seed);
+		EXPECT_TRUE(writer.finish());
+		return kadi::file_contents(path);
+	};
+	std::string first;
+	{
+		CaptureRecorder recorder;
+		first = record(recorder, 3);
+	}
+	EXPECT_EQ(records_text(std::vector<std::string>{first}), records_text(Json::array({bot_record(3, 3, false)})))
+		<< "the first recorder's record is the dictionary road's";
+	std::string beside;
+	{
+		CaptureRecorder taken;  // takes the ring the first one left
+		CaptureRecorder fresh;  // makes its own meanwhile
+		EXPECT_EQ(record(taken, 3), first);
+		beside = record(fresh, 4);
+		EXPECT_EQ(record(taken, 4), beside);
+		EXPECT_EQ(record(fresh, 3), first);
+	}
+	{
+		CaptureRecorder again;  // one of the two rings, the other stopped
+		EXPECT_EQ(record(again, 4), beside);
+	}
+	const auto saved = folder.path() / "saved.json";
+	ASSERT_TRUE(kadi::Notation::save(saved, Json::array({bot_record(5, 3, false)})));
+	EXPECT_EQ(streamed(folder.path() / "a.json", 5), kadi::file_contents(saved));
+	EXPECT_EQ(streamed(folder.path() / "b.json", 5), kadi::file_contents(saved));
 }
 
 }  // namespace

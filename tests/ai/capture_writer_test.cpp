@@ -221,10 +221,14 @@ TEST_F(WriterFolders, ADroppedWriterLeavesNoFileAndNoThread) {
 }
 
 // A recorder streaming into a writer, both dropped before the record's finish (the run cut short,
-// or played out), in either order: the recorder's thread and the writer's are gone, no file is left
-// and the old one is kept. (Dropping the writer first takes it out of the recorder; the sanitizer
-// build would see a late write into it.)
+// or played out), in either order: the writer's thread is gone, the recorder's waits idle for the
+// process's next recorder (never one more a recorder), no file is left and the old one is kept.
+// (Dropping the writer first takes it out of the recorder; the sanitizer build would see a late
+// write into it.)
 TEST_F(WriterFolders, ARecorderAndItsWriterDroppedMidGameLeaveNoFileAndNoThread) {
+	{
+		CaptureRecorder first;  // leaves the one idle thread the process keeps
+	}
 	const std::size_t threads_before = thread_count();
 	const kadi::HouseRules rules;
 	// Actions played: the run cut inside the first round, and the whole match.
