@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/legal_moves.h"
 
 namespace kadi {
@@ -460,32 +464,64 @@ void hand_emptied(GameState& s, int player, std::span<const Card> cards, bool ex
 	finish_round(s, player, ev);
 }
 
+// Bit i set where a hand's place i holds the card, over its first 64 places (always set: see
+// FixedVec). Sixteen places a compare where the machine has one, so no place costs a branch.
+std::uint64_t places_of(const Card* data, Card card) {
+	std::uint64_t found = 0;
+#if defined(__SSE2__)
+	const __m128i key = _mm_set1_epi8(static_cast<char>(card));
+	for (int b = 0; b < 4; ++b) {
+		const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * b));
+		const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, key)));
+		found |= static_cast<std::uint64_t>(bits) << (16 * b);
+	}
+#else
+	for (std::size_t i = 0; i < 64; ++i) {
+		found |= static_cast<std::uint64_t>(data[i] == card) << i;
+	}
+#endif
+	return found;
+}
+
 // Takes held cards out of a hand as removing each in turn at its first place would, in one pass
 // that keeps the rest in order: a copy's first places go, whatever the other cards between them.
-void take_from_hand(CardList& hand, std::span<const Card> cards) {
+// Its one caller is every play's step, which it is built into (the call measured about 1%).
+[[gnu::always_inline]] inline void take_from_hand(CardList& hand, std::span<const Card> cards) {
 	constexpr std::size_t FEW = 8;
-	// A hand's first bytes are always set (see FixedVec), so a single card leaves a short hand by
-	// one fixed-size shift of them, which needs no call.
+	// A hand's first bytes are always set (see FixedVec), so a card leaves a short hand by one
+	// fixed-size shift of them, which needs no call.
 	constexpr std::size_t SHIFT = 64;
 	static_assert(2 * SHIFT <= 128 && SHIFT < CardList::CAPACITY);
 	Card* data = hand.data();
 	const std::size_t size = hand.size();
-	if (cards.size() == 1 && size <= SHIFT) {
-		// Its place is found over whole blocks of eight, the places past the end masked off, so the
-		// search does not mispredict its end at the card's place.
-		const Card card = cards[0];
+	if (size <= SHIFT) {
+		// Each card's place is its first one not taken yet, read off the masks of places, so
+		// neither the search nor its end is a branch on the cards.
 		const std::uint64_t live = size >= SHIFT ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+		if (cards.size() == 1) {
+			const std::uint64_t found = places_of(data, cards[0]) & live;
+			if (found != 0) {
+				const auto at = static_cast<std::size_t>(std::countr_zero(found));
+				std::memmove(data + at, data + at + 1, SHIFT);
+				hand.shrink_to(size - 1);
+			}
+			return;
+		}
+		std::uint64_t taken = 0;
+		for (const Card c : cards) {
+			const std::uint64_t free = places_of(data, c) & live & ~taken;
+			taken |= free & (~free + 1);
+		}
+		// Every place is written where it goes, and the count moves on only for a kept one; the
+		// places past the end land past the kept ones, outside the hand.
 		const std::size_t blocks = (size + 7) / 8 * 8;
-		std::uint64_t found = 0;
+		const std::uint64_t kept_places = live & ~taken;
+		std::size_t kept = 0;
 		for (std::size_t i = 0; i < blocks; ++i) {
-			found |= static_cast<std::uint64_t>(data[i] == card) << i;
+			data[kept] = data[i];
+			kept += static_cast<std::size_t>((kept_places >> i) & 1);
 		}
-		found &= live;
-		if (found != 0) {
-			const auto at = static_cast<std::size_t>(std::countr_zero(found));
-			std::memmove(data + at, data + at + 1, SHIFT);
-			hand.shrink_to(size - 1);
-		}
+		hand.shrink_to(kept);
 		return;
 	}
 	std::size_t kept = 0;

@@ -391,12 +391,16 @@ public:
 			// bytes are always set (see FixedVec), and a loop that ends where the hand does would
 			// mispredict its exit at nearly every listing.
 			const std::uint64_t live = size >= NARROW_HAND ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+			// The place's bit moves on by one each step: a shift by a count held in a register is
+			// several steps of its own on most machines, and this loop would take three a card.
 			const std::size_t blocks = (size + 7) / 8 * 8;
+			std::uint64_t place = 1;
 			for (std::size_t i = 0; i < blocks; ++i) {
 				const Card c = hand[i];
-				const std::uint64_t at = (std::uint64_t{1} << i) & live;
+				const std::uint64_t at = place & live;
 				_group_bits[GROUP_OF[c]] |= at;
-				openers |= (_opens.bit(c) << i) & at;
+				openers |= at & (0 - _opens.bit(c));
+				place <<= 1;
 			}
 		} else {
 			for (auto& m : _scratch.members) {

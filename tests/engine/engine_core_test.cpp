@@ -311,9 +311,44 @@ TEST(PlayTest, APlayLeavesTheRestOfTheHandInOrder) {
 		 {"7S", "7H", "7H", "7D", "7C", "7H", "7S", "7D", "7H"},
 		 {"4S", "5S", "6S"}},
 	};
+	// Long hands: sevens at the given places among cards that are no sevens, the places chosen at
+	// the ends of sixteen-card stretches, the last place of a 64-card hand and one past it.
+	struct Long {
+		std::size_t size;
+		std::vector<std::pair<std::size_t, std::string>> sevens;
+		Codes played;
+	};
+	const Long longs[] = {
+		{20, {{2, "7S"}, {17, "7H"}, {19, "7H"}}, {"7H"}},
+		{20, {{2, "7S"}, {17, "7H"}, {19, "7H"}}, {"7H", "7S", "7H"}},
+		{64, {{15, "7S"}, {16, "7S"}, {40, "7H"}, {63, "7H"}}, {"7H", "7S", "7H"}},
+		{64, {{0, "7C"}, {63, "7C"}}, {"7C"}},
+		{64, {{31, "7C"}, {32, "7D"}, {47, "7C"}, {48, "7D"}}, {"7D", "7C", "7D", "7C"}},
+		{65, {{3, "7H"}, {64, "7H"}}, {"7H", "7H"}},
+		{65, {{64, "7H"}}, {"7H"}},
+	};
+	const Codes others = {"4S", "5S", "6S", "TS", "4H", "5H", "6H", "9H", "TH",
+	                      "4D", "5D", "6D", "TD", "4C", "5C", "6C", "9C", "TC"};
+	std::vector<Row> all(std::begin(rows), std::end(rows));
+	for (const Long& l : longs) {
+		Row row;
+		for (std::size_t i = 0; i < l.size; ++i) {
+			row.hand.push_back(others[i % others.size()]);
+		}
+		for (const auto& [at, code] : l.sevens) {
+			row.hand[at] = code;
+		}
+		// Each played card leaves from its first place among those still held.
+		row.left = row.hand;
+		for (const std::string& code : l.played) {
+			row.left.erase(std::find(row.left.begin(), row.left.end(), code));
+		}
+		row.played = l.played;
+		all.push_back(row);
+	}
 	HouseRules rules;
 	rules.deck_count = 4;
-	for (const Row& row : rows) {
+	for (const Row& row : all) {
 		const GameState s = TableFixture::build({row.hand, {"9D", "9S"}}, "7D", rules);
 		const auto r = must_apply(s, 0, play(row.played));
 		EXPECT_EQ(hand(r.state, 0), row.left) << kadi::compact(play(row.played));
