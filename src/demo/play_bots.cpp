@@ -141,6 +141,8 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 	std::vector<std::pair<std::string, std::int64_t>> tally;
 	Json held_log;
 	int held_players = 0;
+	// Only a single game's log is ever written out.
+	const bool keep_log = games == 1;
 	for (std::int64_t k = 0; k < games; ++k) {
 		const std::int64_t seed = first_seed + k;
 		const int seats = options.random_players
@@ -149,8 +151,6 @@ int run_play_bots(const PlayBotsOptions& options, std::ostream& out, std::ostrea
 		Seating seating = seat_bots(seed, seats, rules);
 		// Only the commentary reads every event; a quiet series keeps none of their dictionaries.
 		const bool keep_events = !options.quiet;
-		// Only a single game's log is ever written out.
-		const bool keep_log = games == 1;
 		if (recorder) {
 			recorder->begin(seed, seating.names, seating.personalities, rules, mode);
 		}

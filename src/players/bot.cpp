@@ -751,11 +751,7 @@ Bot::Decision Bot::_decide(const Json& view, const Json& legal_moves) {
 }
 
 void Bot::_decide(const GameState& state, int seat, const MoveList& legal, Decision& out) {
-	out.any = false;
-	out.best = 0;
-	out.demand = Demand{};
-	out.scores.clear();
-	out.bluff = false;
+	out.reset();
 	// What showing the view does: the tracker (sized by the seat count) and the own hand and seat.
 	if (!_tracker) {
 		_ensure_tracker().set_player_count(state.player_count());
@@ -824,9 +820,11 @@ void Bot::_score(const Table& table, const std::vector<OfferedMove>& moves, bool
 }
 
 bool Bot::choose_move(const GameState& state, int seat, const MoveList& legal, ParsedAction& chosen) {
-	_decide(state, seat, legal, _last);
-	_decided = true;
-	const Decision& decision = _last;
+	if (!_last) {
+		_last.emplace();
+	}
+	_decide(state, seat, legal, *_last);
+	const Decision& decision = *_last;
 	chosen = ParsedAction{};
 	if (!decision.any) {
 		return true;  // no move offered: the empty answer
@@ -866,7 +864,7 @@ Json Bot::choose_action(const Json& view, const Json& legal_moves) {
 
 Json Bot::explain(const Json& view, const Json& legal_moves) { return _report(_decide(view, legal_moves), legal_moves); }
 
-Json Bot::explain_last(const Json& legal_moves) const { return _decided ? _report(_last, legal_moves) : Json::object(); }
+Json Bot::explain_last(const Json& legal_moves) const { return _last ? _report(*_last, legal_moves) : Json::object(); }
 
 namespace {
 constexpr std::size_t REPORT_KEYS = 4;     // chosen, scores, beliefs, bluff
@@ -918,11 +916,8 @@ void Bot::write_last_report(RecordText& out, const MoveList& legal) const {
 }
 
 void Bot::take_last_report(LastReport& out) const {
-	out.decided = _decided;
-	if (_decided) {
-		out.decision = _last;  // copied into the room it already has
-	}
-	out.beliefs = _decided && _tracker && _tracker->has_round();
+	out.decision = _last;  // copied into the room it already has
+	out.beliefs = _last && _tracker && _tracker->has_round();
 	if (out.beliefs) {
 		_tracker->take_snapshot(out.snapshot);
 	}
@@ -930,11 +925,11 @@ void Bot::take_last_report(LastReport& out) const {
 
 void Bot::write_report(RecordText& out, const LastReport& report, const MoveList& legal) {
 	out.begin_object();
-	if (!report.decided) {
+	if (!report.decision) {
 		out.end_object();
 		return;
 	}
-	const Decision& decision = report.decision;
+	const Decision& decision = *report.decision;
 	out.key(K_BELIEFS);
 	if (report.beliefs) {
 		CardTracker::write_snapshot(out, report.snapshot);

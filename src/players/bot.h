@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,14 @@ public:
 		Demand demand;
 		std::vector<double> scores;
 		bool bluff = false;
+		// Back to a fresh decision, the scores keeping their room.
+		void reset() {
+			any = false;
+			best = 0;
+			demand = Demand{};
+			scores.clear();
+			bluff = false;
+		}
 	};
 
 	static constexpr std::string_view DEFAULT_NAME = "Bot";
@@ -96,9 +105,8 @@ public:
 	// the bot goes on deciding; taking it again reuses its room, so a recorder that keeps many of
 	// them allocates nothing once warm.
 	struct LastReport {
-		bool decided = false;  // false before any choose_move
-		Decision decision;
-		bool beliefs = false;  // the tracker had a round
+		std::optional<Decision> decision;  // none before any choose_move
+		bool beliefs = false;              // the tracker had a round
 		CardTracker::Snapshot snapshot;
 	};
 	void take_last_report(LastReport& out) const;
@@ -152,8 +160,7 @@ private:
 	int _seat = -1;
 	Rng _dice;
 	// The last choose_move's decision, remade in place by the next one.
-	Decision _last;
-	bool _decided = false;
+	std::optional<Decision> _last;
 };
 
 }  // namespace kadi
