@@ -916,16 +916,20 @@ bool KadiEngine::on_kadi(const GameState& state, int player) {
 	bool has_question = false;
 	Rank answer_rank = RANK_NONE;
 	bool one_answer_rank = true;
+	unsigned question_suits = 0;  // one bit per suit
+	unsigned answer_suits = 0;
 	for (Card c : hand) {
 		all_jokers = all_jokers && is_joker(c);
 		one_rank = one_rank && !is_joker(c) && rank_of(c) == rank_of(hand[0]);
 		if (is_question(c)) {
 			has_question = true;
+			question_suits |= 1u << suit_of(c);
 		} else if (is_answer(c)) {
 			if (answer_rank == RANK_NONE) {
 				answer_rank = rank_of(c);
 			}
 			one_answer_rank = one_answer_rank && rank_of(c) == answer_rank;
+			answer_suits |= 1u << suit_of(c);
 		} else {
 			questions_and_answers = false;
 		}
@@ -945,7 +949,15 @@ bool KadiEngine::on_kadi(const GameState& state, int player) {
 		return !is_question(hand[0]) && (hand.size() == 1 || state.rules().allow_multi_play) &&
 		       LegalMoves::may_empty_hand(state.rules(), hand.view());
 	}
-	GameState probe = state;
+	// A chain's questions come first, and its last question is followed by an answer of its own
+	// suit: with no question sharing a suit with an answer, no chain empties the hand.
+	if ((question_suits & answer_suits) == 0) {
+		return false;
+	}
+	// One probe state per thread, copied into: a fresh one would copy every list's whole block and
+	// take a count on the shared rules.
+	static thread_local GameState probe;
+	probe = state;
 	probe.current = player;
 	probe.discard_pile.clear();
 	probe.penalty_stack = 0;

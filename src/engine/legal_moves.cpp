@@ -232,7 +232,21 @@ public:
 		std::array<std::int8_t, SUIT_NB + 1> next;
 	};
 
-	void clear() {
+	// For a search over this many candidates.
+	void clear(std::size_t candidates) {
+		_direct = candidates <= DIRECT;
+		if (_direct) {
+			if (_table.empty()) {
+				_table.resize(std::size_t{1} << DIRECT << DIRECT_PREV_BITS);
+			}
+			if (++_table_stamp == 0) {
+				for (TableSlot& s : _table) {
+					s.stamp = 0;
+				}
+				_table_stamp = 1;
+			}
+			return;
+		}
 		if (_slots.empty()) {
 			_slots.resize(64);
 		}
@@ -245,6 +259,10 @@ public:
 		_used = 0;
 	}
 	const Best* find(std::uint64_t key) const {
+		if (_direct) {
+			const TableSlot& slot = _table[table_index(key)];
+			return slot.stamp == _table_stamp ? &slot.best : nullptr;
+		}
 		const std::size_t mask = _slots.size() - 1;
 		for (std::size_t i = mix(key) & mask;; i = (i + 1) & mask) {
 			const Slot& slot = _slots[i];
@@ -257,6 +275,10 @@ public:
 		}
 	}
 	void put(std::uint64_t key, Best best) {
+		if (_direct) {
+			_table[table_index(key)] = TableSlot{best, _table_stamp};
+			return;
+		}
 		if ((_used + 1) * 2 > _slots.size()) {
 			grow();
 		}
@@ -270,6 +292,19 @@ private:
 		Best best{};
 		std::uint32_t stamp = 0;
 	};
+	// Up to DIRECT candidates a state is its own place in a table, its used set and previous
+	// candidate side by side, without hashing or probing.
+	static constexpr std::size_t DIRECT = 8;
+	static constexpr std::size_t DIRECT_PREV_BITS = 4;  // prev + 1 is at most DIRECT
+	struct TableSlot {
+		Best best{};
+		std::uint32_t stamp = 0;
+	};
+	static std::size_t table_index(std::uint64_t key) {
+		const std::size_t used = key & ((std::uint64_t{1} << DIRECT) - 1);
+		const std::size_t prev = key >> MAX_CHAIN_CANDIDATES;
+		return used << DIRECT_PREV_BITS | prev;
+	}
 
 	static std::uint64_t mix(std::uint64_t key) {
 		key = (key ^ (key >> 31)) * 0x9e3779b97f4a7c15ULL;
@@ -300,6 +335,9 @@ private:
 	std::vector<Slot> _slots;
 	std::uint32_t _stamp = 0;
 	std::size_t _used = 0;
+	bool _direct = false;
+	std::vector<TableSlot> _table;
+	std::uint32_t _table_stamp = 0;
 };
 
 // A list of up to a hand's worth of entries, filled without a capacity test (a hand holds at most
@@ -395,12 +433,17 @@ public:
 			// several steps of its own on most machines, and this loop would take three a card.
 			const std::size_t blocks = (size + 7) / 8 * 8;
 			std::uint64_t place = 1;
-			for (std::size_t i = 0; i < blocks; ++i) {
-				const Card c = hand[i];
-				const std::uint64_t at = place & live;
-				_group_bits[GROUP_OF[c]] |= at;
-				openers |= at & (0 - _opens.bit(c));
-				place <<= 1;
+			// The opening test in a register: the stores into the groups could alias it otherwise.
+			const OpenTest opens = _opens;
+			for (std::size_t b = 0; b < blocks; b += 8) {
+#pragma GCC unroll 8
+				for (std::size_t j = 0; j < 8; ++j) {
+					const Card c = hand[b + j];
+					const std::uint64_t at = place & live;
+					_group_bits[GROUP_OF[c]] |= at;
+					openers |= opens.bit(c) != 0 ? at : 0;
+					place <<= 1;
+				}
 			}
 		} else {
 			for (auto& m : _scratch.members) {
@@ -442,7 +485,7 @@ private:
 		}
 		same_rank_group(p, _group);
 		if (_group.size() >= 2 && (!is_joker(opener) || opener == first_joker())) {
-			rank_chains(_group.view(), [this](std::size_t n, Card* spare, const auto& fill) {
+			const auto emit = [this](std::size_t n, Card* spare, const auto& fill) {
 				if (n == _hand.size()) {
 					fill(spare);
 					offer(std::span<const Card>(spare, n));
@@ -450,7 +493,18 @@ private:
 					// Trusted and leaving cards in hand: offer would take it as it is.
 					fill(_out.add_room(MoveType::PLAY, n));
 				}
-			});
+			};
+			if (_group.size() == 2) {
+				// A pair, the usual group, without the call: its one run is the group itself.
+				const Card other = _group[1];
+				Card spare[2];
+				emit(2, spare, [opener, other](Card* dst) {
+					dst[0] = opener;
+					dst[1] = other;
+				});
+			} else {
+				rank_chains(_group.view(), emit);
+			}
 		}
 		if (is_question(opener)) {
 			question_plays(p);
@@ -1001,7 +1055,7 @@ private:
 			return path;
 		}
 		// One search finds the best path to every end at once, as above.
-		_scratch.memo.clear();
+		_scratch.memo.clear(candidates.size());
 		const ChainMemo::Best top = suffix(0, -1, opener);
 		for (std::size_t s = 0; s <= SUIT_NB; ++s) {
 			HandList<Card>& p = _scratch.chains[s];

@@ -59,6 +59,35 @@ TEST(OnKadiTest, OnePlayFromGoingOut) {
 	}
 }
 
+TEST(OnKadiTest, AQuestionChainGoesOutOnlyThroughAnAnswerOfItsLastSuit) {
+	const ProbeRow rows[] = {
+		{{"8H", "7S"}, false},                    // no question of the answer's suit
+		{{"QH", "8H", "7S", "7D"}, false},        // questions of one suit, answers of others
+		{{"8H", "QS", "7S"}, false},              // a shared suit, but the questions do not link
+		{{"8H", "8S", "7S"}, true},               // 8H 8S 7S
+		{{"QS", "8H", "7H", "7S"}, false},        // QS never links to 8H
+		{{"8D", "QD", "QS", "7S", "7H"}, true},   // 8D QD QS 7S 7H
+		{{"7H", "QD", "8D", "QH"}, true},         // 8D QD QH 7H, the answer dealt first
+		{{"8H", "QH", "4H", "5H"}, false},        // answers of two ranks
+		{{"QC", "8S", "TS"}, false},              // 8S and QC never link
+		{{"8C", "QC", "8S", "TS"}, true},         // QC 8C 8S TS
+		{{"8C", "8S", "QC", "TS", "TC"}, true},   // QC 8C 8S TS TC
+	};
+	for (const auto& r : rows) {
+		EXPECT_EQ(KadiEngine::on_kadi(heads_up(r.hand, "9C"), 0), r.expected) << kadi::compact(json_codes(r.hand));
+	}
+	// Asked of states with other seats and rules in turn, each answer is that state's own.
+	const GameState four = TableFixture::build({{"9D"}, {"4C"}, {"5S"}, {"8H", "8S", "7S"}}, "9C");
+	HouseRules no_cardless;
+	no_cardless.cardless_play = false;
+	const GameState strict = TableFixture::build({{"8H", "8S", "7S"}, {"9D"}}, "9C", no_cardless);
+	for (int round = 0; round < 2; ++round) {
+		EXPECT_TRUE(KadiEngine::on_kadi(four, 3));
+		EXPECT_FALSE(KadiEngine::on_kadi(strict, 0));
+		EXPECT_TRUE(KadiEngine::on_kadi(heads_up({"8H", "8S", "7S"}), 0));
+	}
+}
+
 TEST(OnKadiTest, TheTopStackJackAndDemandDoNotMatter) {
 	GameState stack = heads_up({"7H"}, "2S");
 	stack.penalty_stack = 2;
