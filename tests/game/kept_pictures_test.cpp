@@ -353,6 +353,18 @@ TEST_F(KeptPicturesTest, ALaidPictureKnowsWhereItHoldsSomething) {
 		{"far corners", QSize(64, 40), {QPoint(0, 0), QPoint(63, 39), QPoint(30, 17)}, 0.0},
 		{"turned card", QSize(150, 181), {}, 20.0},
 		{"card turned back", QSize(150, 181), {}, -7.5},
+		// One pixel a run, at and beside the places where a scan from either end takes a step.
+		{"a pixel a run near the ends",
+		 QSize(45, 12 * kadi::TintEffect::SPAN_LINES),
+		 [] {
+			 std::vector<QPoint> dots;
+			 int run = 0;
+			 for (const int x : {0, 1, 7, 8, 9, 16, 28, 29, 36, 37, 43, 44}) {
+				 dots.emplace_back(x, run++ * kadi::TintEffect::SPAN_LINES + 5);
+			 }
+			 return dots;
+		 }(),
+		 0.0},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

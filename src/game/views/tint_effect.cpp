@@ -95,6 +95,15 @@ std::vector<TintEffect::Span> TintEffect::spans_of(const QImage& picture) {
 	if (picture.format() != QImage::Format_ARGB32_Premultiplied) {
 		return spans;
 	}
+	// Clear stretches are passed a group of pixels at a time (one test of their joined alphas).
+	constexpr int GROUP = 8;
+	const auto clear_group = [](const QRgb* pixels) {
+		QRgb any = 0;
+		for (int i = 0; i < GROUP; ++i) {
+			any |= pixels[i];
+		}
+		return qAlpha(any) == 0;
+	};
 	const int width = picture.width();
 	for (int top = 0; top < picture.height(); top += SPAN_LINES) {
 		int left = width;
@@ -102,6 +111,9 @@ std::vector<TintEffect::Span> TintEffect::spans_of(const QImage& picture) {
 		for (int y = top; y < std::min(picture.height(), top + SPAN_LINES); ++y) {
 			const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
 			int x = 0;
+			while (x + GROUP <= left && clear_group(line + x)) {
+				x += GROUP;
+			}
 			while (x < left && qAlpha(line[x]) == 0) {
 				++x;
 			}
@@ -110,6 +122,9 @@ std::vector<TintEffect::Span> TintEffect::spans_of(const QImage& picture) {
 			}
 			left = std::min(left, x);
 			int end = width;
+			while (end - GROUP >= right && clear_group(line + end - GROUP)) {
+				end -= GROUP;
+			}
 			while (end > right && qAlpha(line[end - 1]) == 0) {
 				--end;
 			}
@@ -130,6 +145,7 @@ namespace {
 // The blend waits on memory more than it computes, so the clear pixels at the sides of a turned
 // card are not read at all: each run of lines is drawn only across the part that holds something
 // (`spans`, per TintEffect::SPAN_LINES lines of the picture; none known: the whole width).
+// Leaves the painter's clip and filtering changed: the caller restores the painter.
 void blit_laid(QPainter& painter, QPoint at, const QImage& picture, const std::vector<TintEffect::Span>& spans) {
 	const QTransform to_device = painter.deviceTransform();
 	const QPaintEngine* engine = painter.paintEngine();
@@ -137,14 +153,7 @@ void blit_laid(QPainter& painter, QPoint at, const QImage& picture, const std::v
 		blit_in_bands(painter, at, picture);
 		return;
 	}
-	const QRect area(at, picture.size());
-	QRegion shown(area);
-	// The window's repainted area, in the device's pixels.
-	const QPoint shift(qRound(to_device.dx()), qRound(to_device.dy()));
-	const QRegion system = engine->systemClip();
-	if (!system.isEmpty()) {
-		shown &= system.translated(-shift);
-	}
+	QRect area(at, picture.size());
 	if (painter.hasClipping()) {
 		// A clip of its own (a clipping parent, a band) is kept as it stands, when it is one rectangle.
 		const QRegion clip = painter.clipRegion();
@@ -152,9 +161,9 @@ void blit_laid(QPainter& painter, QPoint at, const QImage& picture, const std::v
 			blit_in_bands(painter, at, picture);
 			return;
 		}
-		shown &= clip;
+		area &= clip.boundingRect();
 	}
-	if (shown.isEmpty()) {
+	if (area.isEmpty()) {
 		return;
 	}
 	const int lines = TintEffect::SPAN_LINES;
@@ -174,25 +183,37 @@ void blit_laid(QPainter& painter, QPoint at, const QImage& picture, const std::v
 		end = std::min(end, top + DEVICE_BAND_LINES);
 		return std::pair{QRect(at.x() + span.left, at.y() + top, span.right - span.left, end - top), end};
 	};
-	painter.save();
-	// Smooth filtering asked for at all turns the engine's whole-line blend off, even for a draw
-	// that lands pixel for pixel (which filtering leaves as it is).
-	painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-	for (const QRect& part : shown) {
+	// Each band's draw covers exactly its own pixels: the clip only has to be one rectangle, once
+	// per rectangle shown (each clip costs the engine a fresh clip of its own).
+	const auto draw_part = [&](const QRect& part) {
+		painter.setClipRect(part, Qt::ReplaceClip);
 		// In bands, as elsewhere: a taller blend also goes to the pool.
 		const int bottom = part.bottom() + 1 - at.y();
 		for (int top = part.top() - at.y(); top < bottom;) {
 			const auto [run, end] = run_at(top, bottom);
 			top = end;
 			const QRect band = run & part;
-			if (band.isEmpty()) {
-				continue;
+			if (!band.isEmpty()) {
+				painter.drawImage(band.topLeft(), picture, band.translated(-at));
 			}
-			painter.setClipRect(band, Qt::ReplaceClip);
-			painter.drawImage(band.topLeft(), picture, band.translated(-at));
+		}
+	};
+	// Smooth filtering asked for at all turns the engine's whole-line blend off, even for a draw
+	// that lands pixel for pixel (which filtering leaves as it is).
+	painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+	// The window's repainted area, in the device's pixels: its rectangles do not overlap.
+	const QRegion system = engine->systemClip();
+	if (system.isEmpty()) {
+		draw_part(area);
+		return;
+	}
+	const QPoint shift(qRound(to_device.dx()), qRound(to_device.dy()));
+	for (const QRect& repainted : system) {
+		const QRect part = repainted.translated(-shift) & area;
+		if (!part.isEmpty()) {
+			draw_part(part);
 		}
 	}
-	painter.restore();
 }
 
 QImage multiplied(const QPixmap& source, const QVector3D& tint) {
@@ -389,6 +410,26 @@ void TintEffect::sourceChanged(ChangeFlags flags) {
 	QGraphicsEffect::sourceChanged(flags);
 }
 
+bool TintEffect::_may_show(QPainter& painter, qreal scale) const {
+	// The toolkit asks an item that has children to draw even where it lies outside what the
+	// window repaints (its children might reach beyond it): then nothing of it would show.
+	const QPaintEngine* engine = painter.paintEngine();
+	if (engine == nullptr || painter.deviceTransform().type() > QTransform::TxRotate) {
+		return true;
+	}
+	const QRegion repainted = engine->systemClip();
+	if (repainted.isEmpty()) {
+		return true;
+	}
+	// Its pictures reach past its bounds by their rounding to whole units and pixels at most.
+	const int reach = static_cast<int>(std::ceil(scale)) + 2;
+	const QRect shown = painter.deviceTransform()
+	                        .mapRect(sourceBoundingRect(Qt::LogicalCoordinates))
+	                        .toAlignedRect()
+	                        .adjusted(-reach, -reach, reach, reach);
+	return repainted.intersects(shown);
+}
+
 void TintEffect::draw(QPainter* painter) {
 	// Where the window does not enlarge the item beyond the device's pixel ratio, its picture is
 	// taken in its own coordinates at that ratio: sharp enough, and kept while the item slides,
@@ -397,6 +438,9 @@ void TintEffect::draw(QPainter* painter) {
 	// picture is taken in window pixels, again whenever the item moves on the screen.
 	const QTransform world = painter->worldTransform();
 	const qreal scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
+	if (!_may_show(*painter, scale)) {
+		return;
+	}
 	const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
 	const bool turnable = world.type() <= QTransform::TxRotate;
 	bool own = turnable && scale <= ratio * MAX_ENLARGEMENT;

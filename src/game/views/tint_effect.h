@@ -72,6 +72,8 @@ private:
 	// The pose for this frame when the item only turns or scales about its anchor (kept or laid
 	// now), else null.
 	const Pose* _steady_pose(const QTransform& world, const QTransform& last, const QRectF& logical, const QPixmap& picture);
+	// Whether anything the item draws may lie in what the painter's device repaints.
+	bool _may_show(QPainter& painter, qreal scale) const;
 	void _forget_poses();
 	void _forget_stale_poses();
 
