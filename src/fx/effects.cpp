@@ -14,7 +14,6 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
-#include <QVariantAnimation>
 #include <QVector3D>
 
 #include "engine/cards.h"
@@ -238,8 +237,8 @@ void start_glow(CardView* card) {
 	    std::max(1.0, std::ceil(std::max((PENDING_GLOW_SCALE - 1.0) * reach / GLOW_STEP_UNITS, tint_reach)));
 	QPointer<TintEffect> tint_guard(tint);
 	auto last = std::make_shared<double>(0.0);
-	const auto show = [card, tint_guard, steps, last, warmth](const QVariant& value) {
-		const double at = std::round(std::clamp(value.toDouble(), 0.0, 1.0) * steps) / steps;
+	const auto show = [card, tint_guard, steps, last, warmth](double value) {
+		const double at = std::round(std::clamp(value, 0.0, 1.0) * steps) / steps;
 		if (at == *last) {
 			return;
 		}
@@ -250,18 +249,10 @@ void start_glow(CardView* card) {
 			effect->set_tint(PENDING_TINT + warmth * static_cast<float>(at));
 		}
 	};
-	auto* loop = new QSequentialAnimationGroup(card);
-	for (const auto& [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
-		auto* half = new QVariantAnimation(loop);
-		half->setStartValue(from);
-		half->setEndValue(to);
-		half->setDuration(static_cast<int>(std::lround(PENDING_GLOW_SECONDS * 1000.0)));
-		half->setEasingCurve(QEasingCurve::InOutSine);
-		QObject::connect(half, &QVariantAnimation::valueChanged, card, show);
-		loop->addAnimation(half);
-	}
-	loop->setLoopCount(-1);
-	loop->start(QAbstractAnimation::DeleteWhenStopped);
+	// Up from rest in one beat, then down and up again without end.
+	auto* glow = new motion::Swing(0.0, 1.0, 0.0, static_cast<int>(std::lround(PENDING_GLOW_SECONDS * 1000.0)), show,
+	                               card);
+	glow->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 CardView* rimmed_pile_card(const QString& code, QGraphicsItem* parent) {

@@ -456,7 +456,7 @@ void TableScreen::_forced_moves(double seconds) {
 		idle();
 		return;
 	}
-	const std::string forced = Selection::forced(_legal);
+	const std::string& forced = _forced_of_legal();
 	if (forced.empty()) {
 		idle();
 		return;
@@ -474,6 +474,15 @@ void TableScreen::_forced_moves(double seconds) {
 		timer = -1.0;
 		_submit(move_of_type(forced));
 	}
+}
+
+const std::string& TableScreen::_forced_of_legal() {
+	if (_forced_view != _view_generation || _forced_count != _legal.size()) {
+		_forced_kind = Selection::forced(_legal);
+		_forced_view = _view_generation;
+		_forced_count = _legal.size();
+	}
+	return _forced_kind;
 }
 
 void TableScreen::_leave_after_tick(double seconds) {

@@ -11,6 +11,7 @@
 // Modes: LOCAL (the person in seat 0 against bots, or bots only under "--auto") is built here.
 // HOST and CLIENT tables, results, the Kadi shout, capture and scenario play, screenshots and the
 // table views grow on this class; the seams they fill are marked "later:" below.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -304,6 +305,11 @@ public:
 	std::map<std::string, int> _released;
 	double _skip_time_left = -1.0;
 	double _draw_time_left = -1.0;
+	// The forced kind of the moves in force (Selection::forced), read again only when the moves
+	// change (a new view, or a list of another length), not every frame.
+	std::string _forced_kind;
+	int _forced_view = -1;
+	std::size_t _forced_count = 0;
 	// The own Kadi call is a bluff; deals since the own last bluff.
 	bool _my_call_bluff = false;
 	int _rounds_since_bluff = Bluff::CADENCE_ROUNDS;
@@ -356,6 +362,7 @@ private:
 	void _capture_round_start(std::int64_t seed);
 	void _flush_capture();
 	void _forced_moves(double seconds);
+	const std::string& _forced_of_legal();
 	void _leave_after_tick(double seconds);
 	void _size_window();
 	void _build_rows();

@@ -236,6 +236,29 @@ bool cancel_tick(TimerId id) {
 	return tick != nullptr && tick->cancel(id);
 }
 
+Swing::Swing(double from, double high, double low, int beat_ms, std::function<void(double)> show, QObject* parent)
+    : QAbstractAnimation(parent), _from(from), _high(high), _low(low), _beat_ms(std::max(1, beat_ms)),
+      _show(std::move(show)) {}
+
+double Swing::value_at(int ms) const {
+	// As the group would: each beat's own time from its start, the value start + (end - start) *
+	// eased progress, so every tick lands on the same value.
+	const auto tween = [this](double start, double end, int local) {
+		return start + (end - start) * _curve.valueForProgress(static_cast<double>(local) / _beat_ms);
+	};
+	if (ms < _beat_ms) {
+		return tween(_from, _high, std::max(0, ms));
+	}
+	const int local = (ms - _beat_ms) % (2 * _beat_ms);
+	return local < _beat_ms ? tween(_high, _low, local) : tween(_low, _high, local - _beat_ms);
+}
+
+void Swing::updateCurrentTime(int ms) {
+	if (_show) {
+		_show(value_at(ms));
+	}
+}
+
 double cosmetic(double lo, double hi) { return lo + (hi - lo) * QRandomGenerator::global()->generateDouble(); }
 
 bool cosmetic_coin() { return QRandomGenerator::global()->bounded(2) == 1; }

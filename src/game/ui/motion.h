@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include <QAbstractAnimation>
 #include <QEasingCurve>
 #include <QMetaObject>
 #include <QPointer>
@@ -105,6 +106,29 @@ inline Delay next_frame() { return Delay(FRAME_MS); }
 TimerId on_next_tick(std::function<void()> callback);
 // False when unknown, run or cancelled already.
 bool cancel_tick(TimerId id);
+
+// An endless swing driven straight from the animations' tick: from `from` to high in one beat,
+// then to low and back to high without end, each beat eased in and out (InOutSine). Its values are
+// the ones a sequential group of those property tweens gives at the same times, without the groups,
+// the boxed values and the property writes of every frame. show gets the value at every tick.
+class Swing final : public QAbstractAnimation {
+public:
+	Swing(double from, double high, double low, int beat_ms, std::function<void(double)> show, QObject* parent);
+	int duration() const override { return -1; }
+	// The value ms after the start.
+	double value_at(int ms) const;
+
+protected:
+	void updateCurrentTime(int ms) override;
+
+private:
+	double _from;
+	double _high;
+	double _low;
+	int _beat_ms;
+	std::function<void(double)> _show;
+	QEasingCurve _curve{QEasingCurve::InOutSine};
+};
 
 // Cosmetic randomness (hover tilt, sway): the general random source, never a round's generator.
 double cosmetic(double lo, double hi);

@@ -632,13 +632,8 @@ void CardView::_start_sway() {
 	const double reach = std::max(1.0, farthest_corner(boundingRect(), pivot()));
 	// A whole number of steps spans the swing, so its ends lie on the steps.
 	_sway_step = _sway_swing / std::ceil(_sway_swing * reach / SWAY_STEP_UNITS);
-	auto* sway = new QSequentialAnimationGroup(this);
-	sway->addAnimation(motion::tween(this, "sway_angle", high, beat, QEasingCurve::InOutSine));
-	auto* loop = new QSequentialAnimationGroup(sway);
-	loop->addAnimation(motion::tween(this, "sway_angle", low, beat, QEasingCurve::InOutSine, high));
-	loop->addAnimation(motion::tween(this, "sway_angle", high, beat, QEasingCurve::InOutSine, low));
-	loop->setLoopCount(-1);
-	sway->addAnimation(loop);
+	auto* sway = new motion::Swing(angle(), high, low, motion::scaled_ms(beat),
+	                               [this](double radians) { _set_sway_angle(radians); }, this);
 	motion::run(_sway_anim, sway);
 }
 

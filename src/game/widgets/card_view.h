@@ -31,8 +31,6 @@ namespace kadi {
 
 class CardView : public KitItem, public DropTarget {
 	Q_OBJECT
-	// The angle as the idle sway sets it: in steps too small to see (see _set_sway_angle).
-	Q_PROPERTY(qreal sway_angle READ angle WRITE _set_sway_angle)
 public:
 	enum { Type = item_types::CARD_VIEW };
 	enum class Look { NORMAL, HOVER, PRESSED, DISABLED };
