@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -223,6 +224,8 @@ constexpr std::uint64_t WRITEBACK_STEP = std::uint64_t{1} << 20;
 // DIRECT_ALIGN (the largest logical block size of common disks).
 constexpr std::size_t DIRECT_BLOCK = std::size_t{1} << 20;
 constexpr std::size_t DIRECT_ALIGN = 4096;
+// The least a write ahead of a full block puts on the disk.
+constexpr std::size_t WRITE_AHEAD_MIN = std::size_t{64} << 10;
 // Buffers kept for reuse; a writer that keeps up needs two or three.
 constexpr std::size_t SPARE_BUFFERS = 4;
 // Chunks that may wait while the file's head is still being made (its revision stamp runs a git
@@ -419,13 +422,18 @@ private:
 				_queue.pop_front();
 			}
 			_write(std::string_view(chunk.buffer.data(), chunk.size));
+			bool idle = false;
 			{
 				const std::lock_guard<std::mutex> hold(_lock);
 				if (_spares.size() < SPARE_BUFFERS) {
 					_spares.push_back(std::move(chunk.buffer));
 				}
+				idle = _queue.empty() && _end == End::NONE;
 			}
 			_returned.notify_one();
+			if (idle) {
+				_write_ahead();
+			}
 		}
 		if (_any_records) {
 			_write(LIST_CLOSE_INDENT);
@@ -481,6 +489,18 @@ private:
 			_synced = _written;
 		}
 #endif
+	}
+
+	// With nothing else to do, the block's whole sectors go to the disk now rather than once it is
+	// full, so what is left to write when the file ends is little more than the last chunk.
+	void _write_ahead() {
+		if (!_stage || _failed || _staged < WRITE_AHEAD_MIN) {
+			return;
+		}
+		const std::size_t whole = _staged / DIRECT_ALIGN * DIRECT_ALIGN;
+		_put(_stage.get(), whole);
+		_staged -= whole;
+		std::memmove(_stage.get(), _stage.get() + whole, _staged);
 	}
 
 	// The last, partial block: written padded to a whole one, the file then cut to its true size.
@@ -702,8 +722,13 @@ struct CaptureRecorder::Entry {
 	SeatView view;
 	int actor = 0;
 	MoveList legal;
-	bool typed = false;  // chosen and events hold the step; else action, decision and batch do
-	ParsedAction chosen;
+	bool typed = false;  // the chosen move and events hold the step; else action, decision and batch do
+	// The chosen move's parts (the parse's own text is never written, so it is not copied).
+	MoveType chosen_type = MoveType::UNKNOWN;
+	std::vector<Card> chosen_cards;
+	Suit chosen_suit = SUIT_NONE;
+	Card chosen_card = NO_CARD;
+	Move chosen() const { return Move{chosen_type, chosen_cards, chosen_suit, chosen_card}; }
 	EventList events;
 	bool bot = false;  // a decision report follows the action
 	Bot::LastReport report;
@@ -728,9 +753,33 @@ constexpr std::uint64_t RING_BATCH = 128;
 // other's reads of its own.
 constexpr std::size_t LINE = 64;
 
+// Each move's room is made at the end of the pool, so the rooms lie one after another: when the
+// listing's moves do too (as a fresh listing's do), their cards are copied in one block, and a
+// listing of many one-card moves costs no copy call per move.
 void copy_moves(MoveList& to, const MoveList& from) {
 	to.clear();
-	for (std::size_t i = 0; i < from.size(); ++i) {
+	const std::size_t count = from.size();
+	if (count == 0) {
+		return;
+	}
+	const Card* const src_first = from[0].cards.data();
+	const Card* src_next = src_first;
+	bool one_block = true;
+	Card* last_room = nullptr;  // the pool may move while rooms are made: only the last room is kept
+	for (std::size_t i = 0; i < count; ++i) {
+		const Move move = from[i];
+		last_room = to.add_room(move.type, move.cards.size());
+		one_block = one_block && move.cards.data() == src_next;
+		src_next = move.cards.data() + move.cards.size();
+	}
+	if (one_block) {
+		const auto last_size = from[count - 1].cards.size();
+		const auto total = static_cast<std::size_t>(src_next - src_first);
+		std::memcpy(last_room + last_size - total, src_first, total);
+		return;
+	}
+	to.clear();
+	for (std::size_t i = 0; i < count; ++i) {
 		const Move move = from[i];
 		to.add(move.type, move.cards);
 	}
@@ -818,6 +867,10 @@ public:
 private:
 	template <typename Ready>
 	void _game_wait(Ready ready) {
+		// An awake text side is usually about to get there.
+		if (!_text_sleeps.load() && _linger(ready)) {
+			return;
+		}
 		std::unique_lock<std::mutex> hold(_lock);
 		_game_sleeps.store(true);
 		if (_text_sleeps.load()) {
@@ -837,7 +890,13 @@ private:
 			if (_stop.load(std::memory_order_relaxed)) {
 				return;
 			}
-			const std::uint64_t head = _head.load(std::memory_order_acquire);
+			std::uint64_t head = _head.load(std::memory_order_acquire);
+			if (head == tail && _linger([&] {
+				    head = _head.load(std::memory_order_acquire);
+				    return head != tail || _stop.load(std::memory_order_relaxed);
+			    })) {
+				continue;
+			}
 			if (head == tail) {
 				std::unique_lock<std::mutex> hold(_lock);
 				_text_sleeps.store(true);
@@ -859,11 +918,48 @@ private:
 		}
 	}
 
+	// While a game plays the next entry comes within a microsecond or two, and a side that waits
+	// for the other seldom waits longer: it looks a while before it sleeps, so the other seldom has
+	// to wake it (a system call on the waker's side, and the sleeper's wake-up, each time). True
+	// once ready() holds.
+	template <typename Ready>
+	bool _linger(Ready ready) const {
+		if (!_may_linger) {
+			return false;  // one processor: looking would only keep the other side from running
+		}
+		const auto until = std::chrono::steady_clock::now() + LINGER;
+		for (;;) {
+			for (int i = 0; i < LINGER_LOOKS; ++i) {
+				if (ready()) {
+					return true;
+				}
+#if defined(__x86_64__) || defined(__i386__)
+				__builtin_ia32_pause();
+#endif
+			}
+			if (std::chrono::steady_clock::now() >= until) {
+				return false;
+			}
+		}
+	}
+	static constexpr std::chrono::microseconds LINGER{30};
+	static constexpr int LINGER_LOOKS = 32;
+
+	// Whether the process may run on more than one processor.
+	static bool _several_processors() {
+		cpu_set_t set;
+		CPU_ZERO(&set);
+		return ::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 1;
+	}
+
 	CaptureRecorder* _owner;
+	const bool _may_linger = _several_processors();
 	std::vector<Entry> _entries;
 	alignas(LINE) std::atomic<std::uint64_t> _head{0};  // entries published
 	std::uint64_t _seen_tail = 0;                       // the game's last look at _tail
-	std::atomic<bool> _game_sleeps{false};
+	// Read by the text side after every entry, seldom written: kept off the head's line, which the
+	// game writes for every entry.
+	alignas(LINE) std::atomic<bool> _game_sleeps{false};
 	std::atomic<bool> _stop{false};
 	alignas(LINE) std::atomic<std::uint64_t> _tail{0};  // entries written
 	alignas(LINE) std::atomic<bool> _text_sleeps{false};
@@ -981,7 +1077,10 @@ void CaptureRecorder::action_applied(const GameState& before, int actor, const M
 	auto* bot = dynamic_cast<Bot*>(&player);
 	entry.bot = bot != nullptr;
 	if (entry.typed) {
-		entry.chosen = *chosen;
+		entry.chosen_type = chosen->type;
+		entry.chosen_cards.assign(chosen->cards.begin(), chosen->cards.end());
+		entry.chosen_suit = chosen->demand_suit;
+		entry.chosen_card = chosen->demand_card;
 		entry.events = events;
 		if (bot != nullptr) {
 			bot->take_last_report(entry.report);
@@ -1109,11 +1208,11 @@ void CaptureRecorder::_action(const Entry& entry) {
 	_text.key(K_ENTRY_ACTION);
 	if (!entry.typed) {
 		_text.json(entry.action);
-	} else if (entry.chosen.type == MoveType::UNKNOWN) {
+	} else if (entry.chosen_type == MoveType::UNKNOWN) {
 		_text.begin_object();
 		_text.end_object();
 	} else {
-		write_move(_text, entry.chosen.move());
+		write_move(_text, entry.chosen());
 	}
 	if (entry.bot) {
 		_text.key(K_ENTRY_DECISION);
