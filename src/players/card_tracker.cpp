@@ -308,17 +308,27 @@ int CardTracker::unseen_rank_of(std::string_view rank) const {
 }
 
 int CardTracker::_unseen_of_rank(Rank rank) const {
+	// A rank's cards are its four suits' (a capture asks this of every decision).
 	int total = 0;
-	for (int c = 0; c < FIRST_JOKER; ++c) {
-		total += rank_of(static_cast<Card>(c)) == rank ? _unseen[c] : 0;
+	for (int suit = 0; suit < SUIT_NB; ++suit) {
+		total += _unseen[make_card(rank, static_cast<Suit>(suit))];
 	}
 	return total;
 }
 
 int CardTracker::unseen_total() const {
+	// Summed in eight lanes at once: a capture asks this of every decision.
+	constexpr std::size_t LANES = 8;
+	static_assert(CARD_VALUES % LANES == 0);
+	std::array<int, LANES> lanes{};
+	for (std::size_t c = 0; c < _unseen.size(); c += LANES) {
+		for (std::size_t k = 0; k < LANES; ++k) {
+			lanes[k] += _unseen[c + k];
+		}
+	}
 	int total = 0;
-	for (int n : _unseen) {
-		total += n;
+	for (const int lane : lanes) {
+		total += lane;
 	}
 	return total;
 }
@@ -464,26 +474,8 @@ void CardTracker::take_snapshot(Snapshot& out) const {
 		}
 		to.lacks_count = static_cast<std::uint32_t>(count);
 	}
-	// The same sums as _unseen_of_rank(RANK_A) and unseen_total(), taken once per decision while a
-	// capture is written: the aces' four places only, and the counts summed in eight lanes at once.
-	int aces = 0;
-	for (int suit = 0; suit < SUIT_NB; ++suit) {
-		aces += _unseen[make_card(RANK_A, static_cast<Suit>(suit))];
-	}
-	out.unseen_aces = aces;
-	constexpr std::size_t LANES = 8;
-	static_assert(CARD_VALUES % LANES == 0);
-	std::array<int, LANES> lanes{};
-	for (std::size_t c = 0; c < _unseen.size(); c += LANES) {
-		for (std::size_t k = 0; k < LANES; ++k) {
-			lanes[k] += _unseen[c + k];
-		}
-	}
-	int total = 0;
-	for (const int lane : lanes) {
-		total += lane;
-	}
-	out.unseen_total = total;
+	out.unseen_aces = _unseen_of_rank(RANK_A);
+	out.unseen_total = unseen_total();
 	out.exact_unseen = _exact_unseen;
 }
 
