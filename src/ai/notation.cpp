@@ -753,38 +753,6 @@ constexpr std::uint64_t RING_BATCH = 128;
 // other's reads of its own.
 constexpr std::size_t LINE = 64;
 
-// Each move's room is made at the end of the pool, so the rooms lie one after another: when the
-// listing's moves do too (as a fresh listing's do), their cards are copied in one block, and a
-// listing of many one-card moves costs no copy call per move.
-void copy_moves(MoveList& to, const MoveList& from) {
-	to.clear();
-	const std::size_t count = from.size();
-	if (count == 0) {
-		return;
-	}
-	const Card* const src_first = from[0].cards.data();
-	const Card* src_next = src_first;
-	bool one_block = true;
-	Card* last_room = nullptr;  // the pool may move while rooms are made: only the last room is kept
-	for (std::size_t i = 0; i < count; ++i) {
-		const Move move = from[i];
-		last_room = to.add_room(move.type, move.cards.size());
-		one_block = one_block && move.cards.data() == src_next;
-		src_next = move.cards.data() + move.cards.size();
-	}
-	if (one_block) {
-		const auto last_size = from[count - 1].cards.size();
-		const auto total = static_cast<std::size_t>(src_next - src_first);
-		std::memcpy(last_room + last_size - total, src_first, total);
-		return;
-	}
-	to.clear();
-	for (std::size_t i = 0; i < count; ++i) {
-		const Move move = from[i];
-		to.add(move.type, move.cards);
-	}
-}
-
 }  // namespace
 
 // The kept entries and the thread turning them into text. One side fills entries (head), the other
@@ -1072,7 +1040,7 @@ void CaptureRecorder::action_applied(const GameState& before, int actor, const M
 	entry.kind = Entry::Kind::ACTION;
 	entry.view.take(before, actor);
 	entry.actor = actor;
-	copy_moves(entry.legal, legal);
+	entry.legal.assign_moves(legal);
 	entry.typed = chosen != nullptr;
 	auto* bot = dynamic_cast<Bot*>(&player);
 	entry.bot = bot != nullptr;

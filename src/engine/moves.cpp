@@ -46,6 +46,20 @@ void MoveList::grow(std::size_t n) {
 	}
 }
 
+void MoveList::assign_moves(const MoveList& other) {
+	_plays_keyed = false;
+	if (_entries.size() < other._count) {
+		_entries.resize(std::max(other._count, _entries.size() * 2 + 16));
+	}
+	if (_cards.size() < other._filled + ROOM_SLACK) {
+		_cards.resize(std::max(other._filled + ROOM_SLACK, _cards.size() * 2 + 64));
+	}
+	std::copy_n(other._entries.begin(), other._count, _entries.begin());
+	std::copy_n(other._cards.begin(), other._filled, _cards.begin());
+	_count = other._count;
+	_filled = other._filled;
+}
+
 Json MoveList::to_json() const {
 	Json out = Json::array();
 	out.get_ref<Json::array_t&>().reserve(_count);

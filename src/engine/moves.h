@@ -94,6 +94,9 @@ public:
 		return _cards.data() + at;
 	}
 	bool contains(const Move& move) const;
+	// The same moves as other, in this list's own room (both stores only grow, so a warm list
+	// allocates nothing); what other's plays were listed from is not carried over.
+	void assign_moves(const MoveList& other);
 
 	Json to_json() const;
 

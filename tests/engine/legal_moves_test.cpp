@@ -536,6 +536,26 @@ TEST(EnumerateTest, TypedAndDictionaryListsAgree) {
 	EXPECT_TRUE(typed.empty());  // the list is cleared first
 }
 
+TEST(EnumerateTest, AListTakesAnothersMovesWhateverItHeldBefore) {
+	const GameState few = at({"8H", "QH", "7H", "2C"}, "5H");
+	const GameState many = at({"8H", "QH", "7H", "7S", "2C", "JOK1", "AH", "AS", "4H", "4S"}, "5H");
+	kadi::MoveList source;
+	LegalMoves::enumerate(few, 0, source);
+	kadi::MoveList target;
+	LegalMoves::enumerate(many, 0, target);  // longer, and keyed to its own position
+	ASSERT_GT(target.size(), source.size());
+	target.assign_moves(source);
+	EXPECT_EQ(target.to_json(), source.to_json());
+	// Its old position, met again after the seat's call (when a list keeps its plays), is listed
+	// afresh: the plays it held are gone.
+	GameState called = many;
+	called.kadi_called[0] = true;
+	LegalMoves::enumerate(called, 0, target);
+	EXPECT_EQ(target.to_json(), LegalMoves::enumerate(called, 0));
+	target.assign_moves(kadi::MoveList{});
+	EXPECT_TRUE(target.empty());
+}
+
 }  // namespace
 }  // namespace kadi_test
 
